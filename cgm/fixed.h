@@ -1,0 +1,14 @@
+// Fixed-point formats shared by the rasteriser, the effects and the scenes.
+#pragma once
+#include <cstdint>
+
+constexpr int model_shift = 16;  // model units and span ends: 16.16
+constexpr int scale_shift = 14;  // scales, rotations and line slopes: 14 fraction bits
+
+// a * b wrapped to 32 bits, as the fixed-point code means it, without signed overflow.
+inline int32_t mul_wrap(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// A quarter-pixel coordinate to the nearest pixel, halves going up.
+inline int32_t quarter_to_pixel(int32_t v) { return (v + 2) >> 2; }

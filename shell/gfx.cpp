@@ -1,0 +1,31 @@
+// Palette and placement helpers of the scenes.
+#include "gfx.h"
+#include "main.h"
+#include <SDL.h>
+
+uint16_t plookup[256];
+int32_t px, py;
+int32_t skale;
+
+void gfx_setcolor(int index, int r, int g, int b) {
+  Uint32 pixel = SDL_MapRGB(scr->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b));
+  plookup[index] = static_cast<uint16_t>(pixel);
+}
+
+void gfx_setpalette(int first, int count, const uint8_t* rgb) {
+  for (int i = 0; i < count; i++) gfx_setcolor(first + i, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+}
+
+void setkolor(const cgm_picture* picture, int r, int g, int b, int count) {
+  for (int i = 1; i <= count; i++) {
+    uint32_t c = picture->colors[i];
+    int R = (c >> 16) & 255, G = (c >> 8) & 255, B = c & 255;
+    gfx_setcolor(i, R, G, B);
+    gfx_setcolor(i + 128, (r + R) >> 1, (g + G) >> 1, (b + B) >> 1);
+  }
+}
+
+void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  *sx = px + 640 + (mul_wrap(x, skale) >> scale_shift);
+  *sy = py + 400 - (mul_wrap(y, skale) >> scale_shift);
+}

@@ -1,0 +1,166 @@
+// Start-up, frame loop, presentation and exit of the demo.
+#include "main.h"
+#include "gfx.h"
+#include "timeline.h"
+#include "cgm.h"
+#include "drawing.h"
+#include "staraz.h"
+#include "dots.h"
+#include "writeri.h"
+#include "rings.h"
+#include "mosaic.h"
+#include "cool_mzx.h"
+#include "pt.h"
+#include "sd_main.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+constexpr Uint32 init_flags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;  // 0x31
+constexpr int module_block = 1000000;
+constexpr const char* module_file = "data/da_zoot.mod";
+constexpr const char* font_file = "data/fontti.raw";
+constexpr const char* menu_dir = "/usr/gp2x";
+constexpr const char* menu_program = "/usr/gp2x/gp2xmenu";
+
+struct picture_file {
+  const char* path;
+  cgm_picture** slot;
+};
+
+Uint32 start_ticks;
+
+int fail(const char* what, const char* why) {
+  std::fprintf(stderr, "jiverocket: %s: %s\n", what, why);
+  return 1;
+}
+
+// Reads the module whole into a block that keeps two zero bytes after the largest file it takes: the
+// mixer reads up to two bytes past a sample that ends where the file ends.
+uint8_t* read_module(int32_t* size) {
+  std::FILE* f = std::fopen(module_file, "rb");
+  if (!f) return nullptr;
+  auto* image = static_cast<uint8_t*>(std::calloc(module_block + 2, 1));
+  size_t n = image ? std::fread(image, 1, module_block, f) : 0;
+  std::fclose(f);
+  *size = static_cast<int32_t>(n);
+  return image;
+}
+
+// The driver reads its device word from standard input; the demo answers for the user.
+void answer_device(char word) {
+  std::ungetc('\n', stdin);
+  std::ungetc(word, stdin);
+}
+}  // namespace
+
+uint8_t buf[chunky_size];
+uint8_t puh[chunky_size];
+uint8_t* dest = buf;
+SDL_Surface* scr;
+int32_t tid;
+int quit_flag;
+
+int shell_wants_window(int argc, char** argv) {
+  int window = 0;
+  if (argc > 1 && std::strcmp(argv[1], "-w") == 0) window = 1;
+  if (argc > 0 && argv[0]) {
+    size_t len = std::strlen(argv[0]);
+    if (len > 0 && argv[0][len - 1] == 'w') window = 1;
+  }
+  return window;
+}
+
+int shell_open_screen(int window) {
+  if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
+  scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
+  if (!scr) return fail("cannot open the 320x240x16 screen", SDL_GetError());
+  SDL_LockSurface(scr);
+  auto* pixels = static_cast<uint8_t*>(scr->pixels);
+  for (int y = 0; y < scr->h; y++) std::memset(pixels + y * scr->pitch, 0, scr->w * scr->format->BytesPerPixel);
+  SDL_UnlockSurface(scr);
+  SDL_WM_SetCaption("Jive Rocket", nullptr);
+  SDL_ShowCursor(SDL_DISABLE);
+  return 0;
+}
+
+int shell_startup(int argc, char** argv) {
+  if (!(groovehero = drawing_load("data/groovehero.txt"))) return fail("data/groovehero.txt", "cannot be read");
+  if (!(afrogirl = drawing_load("data/afrogirl.txt"))) return fail("data/afrogirl.txt", "cannot be read");
+
+  const picture_file pictures[] = {
+      {"data/heropic.cgm", &heropic}, {"data/basspal.cgm", &basspal},
+      {"data/ankels.cgm", &ankels},   {"data/fiske1.cgm", &fiske1},
+      {"data/fiske2.cgm", &fiske2},   {"data/discoking.cgm", &discoking},
+      {"data/discokingblk.cgm", &discokingblk}, {"data/bottles.cgm", &bottles},
+  };
+  for (const picture_file& p : pictures)
+    if (!(*p.slot = cgm_load(p.path))) return fail(p.path, "cannot be opened or is not a CGM clear-text picture");
+
+  staraz_init();
+  dots_init();
+  if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
+  rings_init();
+  mosaic_init(32);
+
+  if (shell_open_screen(shell_wants_window(argc, argv))) return 1;
+
+  answer_device('2');
+  if (!mzx_init()) {
+    fail("no sound", *sd_errorstr ? sd_errorstr : "the audio device cannot be opened");
+    answer_device('0');
+    if (!mzx_init()) return fail("music driver", "cannot start even without sound");
+  }
+
+  int32_t size = 0;
+  uint8_t* image = read_module(&size);
+  if (!image) return fail(module_file, "cannot be read");
+  if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
+  mzx_start(47);
+
+  // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
+  while (static_cast<uint32_t>(mzx_position()) > 100) {
+  }
+  start_ticks = SDL_GetTicks();
+  std::memset(buf, 127, chunky_w * chunky_h);
+  timeline_reset();
+  quit_flag = 0;
+  return 0;
+}
+
+int shell_frame() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) > 0)
+    if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
+  dest = buf;
+  tid = static_cast<int32_t>(SDL_GetTicks() - start_ticks);
+  int32_t m = mzx_position();
+  timeline(m, tid);
+  shell_present(dest);
+  return quit_flag;
+}
+
+void shell_present(const uint8_t* chunky) {
+  SDL_LockSurface(scr);
+  const uint16_t* lut = plookup;
+  auto* row = static_cast<uint8_t*>(scr->pixels) + screen_top * scr->pitch;
+  for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
+    auto* out = reinterpret_cast<uint16_t*>(row);
+    const uint8_t* in = chunky + y * chunky_w;
+    const uint8_t* end = in + chunky_w;
+    do { *out++ = lut[*in++]; } while (in != end);
+  }
+  SDL_UnlockSurface(scr);
+  SDL_Flip(scr);
+}
+
+int shell_exit() {
+  SDL_Quit();
+  if (chdir(menu_dir) != 0) {
+    // Where there is no menu directory there is no menu program either; execl says so below.
+  }
+  execl(menu_program, menu_program, static_cast<char*>(nullptr));
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The demo's life: start-up, the frame loop, presentation of a chunky buffer, and the exit to the menu.
+//
+//   if (shell_startup(argc, argv)) return 1;   // loads everything, opens screen and audio, waits for row 0
+//   while (!shell_frame()) {}                    // one frame: events, clock, music position, scene, present
+//   return shell_exit();                         // SDL_Quit and hand over to the menu program
+//
+// Every start-up failure prints one line on standard error naming the file or device and what is wrong.
+#pragma once
+#include <cstdint>
+#include <SDL.h>
+
+constexpr int chunky_w = 320, chunky_h = 200;             // the visible picture
+constexpr int chunky_size = 320 * 256;                     // a chunky buffer with its undisplayed margin
+constexpr int screen_w = 320, screen_h = 240, screen_top = 20;
+
+extern uint8_t buf[chunky_size];  // every scene draws here
+extern uint8_t puh[chunky_size];  // second buffer for modified copies
+extern uint8_t* dest;             // presented at the end of the frame; buf unless a scene says otherwise
+extern SDL_Surface* scr;          // the 320x240x16 screen
+extern int32_t tid;               // milliseconds since the first row, set once per frame
+extern int quit_flag;             // set by a touch or by the last scene; ends the loop after that frame
+
+// 1 when the demo runs in a window: first argument exactly "-w", or a program name ending in 'w'.
+int shell_wants_window(int argc, char** argv);
+// Opens SDL and the 320x240x16 screen (window or full screen), cleared, captioned, cursor hidden.
+// 0 on success; 1 after printing SDL's reason.
+int shell_open_screen(int window);
+// The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
+int shell_startup(int argc, char** argv);
+// One frame of the loop; returns the quit flag.
+int shell_frame();
+// Converts rows 0..199 of a chunky buffer through plookup into screen rows 20..219 and flips.
+void shell_present(const uint8_t* chunky);
+// SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started.
+int shell_exit();

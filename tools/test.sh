@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Set-up, then build and run the whole test suite: plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+jobs=$(nproc)
+
+run_suite() {  # build-dir, ctest label filter, cmake options...
+  local dir=$1 filter=$2
+  shift 2
+  echo "=== $dir ==="
+  cmake -S . -B "$dir" -DJR_WERROR=ON "$@"
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
+}
+
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
+ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
+run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF
+echo "all suites passed"
