@@ -8,6 +8,12 @@
 #include <string>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// SDL 1.2 starts its timer thread before it creates the timer mutex, so the thread's first lock races with the
+// mutex's creation inside SDL itself; that one report is not about this program.
+extern "C" const char* __tsan_default_suppressions() { return "race:SDL_mutexP\n"; }
+#endif
+
 namespace {
 
 // Makes standard input read `text`.
@@ -250,23 +256,22 @@ TEST(CoolMzx, PositionIsConsistentAcrossThreads) {
   mzx_start(47);
   laite = 2;
   luku = 0;
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, go{false};
   std::thread audio([&] {
     static uint8_t out[4096];
+    while (!go) std::this_thread::yield();
     for (int i = 0; i < 200; i++) mix_newhand(nullptr, out, 4096);  // about 430 ticks, inside 8 positions
     done = true;
   });
   int32_t last = -37;
-  int reads = 0;
-  while (!done) {
+  go = true;
+  do {
     int32_t m = mzx_position();
     ASSERT_TRUE(m == -37 || (m >= 0 && m % 100 <= 63 && m / 100 < 8)) << m;
     ASSERT_GE(m, last);
     last = m;
-    reads++;
-  }
+  } while (!done);
   audio.join();
-  EXPECT_GT(reads, 0);
   EXPECT_EQ(mzx_position(), pt_songpos * 100 + pt_rowcount);
 }
 
