@@ -27,6 +27,19 @@ void mosaic_init(int n) {
 }
 
 void mosaic(const uint8_t* src, uint8_t* dst) {
+  // Eight look-ups a turn: 64,000 is a multiple of eight, and the loop overhead is then an eighth.
   const int32_t* table = lookup;
-  for (int i = 0; i < 64000; i++) dst[i] = src[table[i]];
+  const int32_t* end = lookup + 64000;
+  do {
+    dst[0] = src[table[0]];
+    dst[1] = src[table[1]];
+    dst[2] = src[table[2]];
+    dst[3] = src[table[3]];
+    dst[4] = src[table[4]];
+    dst[5] = src[table[5]];
+    dst[6] = src[table[6]];
+    dst[7] = src[table[7]];
+    table += 8;
+    dst += 8;
+  } while (table != end);
 }

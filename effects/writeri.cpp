@@ -35,6 +35,21 @@ int writeri_init(const char* path) {
   return 0;
 }
 
+// Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
+static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
+  for (int r = r0; r < r1; r++) {
+    const uint8_t* src = glyph + r * font_width;
+    uint8_t* dst = box + r * screen_width;
+    for (int c = c0; c < c1; c++) {
+      // Shadow moves the pixel into the shade half of the palette; transparent stores it back unchanged,
+      // which keeps the loop free of branches.
+      uint8_t f = src[c];
+      uint8_t t = dst[c];
+      dst[c] = f == ink ? colour : f == transparent ? t : static_cast<uint8_t>(t | 0x80);
+    }
+  }
+}
+
 void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t colour) {
   int i = glyph_numbers[static_cast<unsigned char>(ch)];
   if (i < 0 || variant < 0 || variant > 2) return;
@@ -45,17 +60,11 @@ void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t c
   int r0 = y < 0 ? -y : 0;
   int r1 = y > screen_rows - glyph_height ? screen_rows - y : glyph_height;
   if (c0 >= c1 || r0 >= r1) return;
-  for (int r = r0; r < r1; r++) {
-    const uint8_t* src = glyph + r * font_width;
-    uint8_t* dst = buffer + (y + r) * screen_width + x;
-    for (int c = c0; c < c1; c++) {
-      // Shadow moves the pixel into the shade half of the palette; transparent stores it back unchanged,
-      // which keeps the loop free of branches.
-      uint8_t f = src[c];
-      uint8_t t = dst[c];
-      dst[c] = f == ink ? colour : f == transparent ? t : static_cast<uint8_t>(t | 0x80);
-    }
-  }
+  uint8_t* box = buffer + y * screen_width + x;
+  if (c0 == 0 && r0 == 0 && c1 == glyph_width && r1 == glyph_height)
+    draw_glyph(glyph, box, 0, glyph_height, 0, glyph_width, colour);  // the usual whole box, fixed bounds
+  else
+    draw_glyph(glyph, box, r0, r1, c0, c1, colour);
 }
 
 void writeri(uint8_t* buffer, int x, int y, const char* text, int centre, int32_t time, uint8_t colour) {
