@@ -40,7 +40,7 @@ void rings(uint8_t* buffer, int32_t t, int width, int mode, uint8_t colour) {
 
     int cx, cy, h;
     if (mode == 1) {
-      // s goes through single precision on its way, as the rings have always moved.
+      // s is rounded to single precision before it is used; the paths of the rings depend on that.
       double s = static_cast<double>(static_cast<float>(std::sin(outer * 0.002 + t1)));
       double a = t2 + s;
       cx = static_cast<int>(std::sin(a) * -100.0 + 160.0);

@@ -16,7 +16,6 @@ static constexpr uint8_t ink = 0;
 static constexpr uint8_t transparent = 255;
 
 const char chars[39] = "abcdefghijklmnopqrstuvwxyz1234567890!'";
-uint8_t fnt[122880];
 
 // Glyph number of every byte, -1 for none: the first match in chars, as a search from its start finds it.
 static constexpr std::array<int8_t, 256> glyph_numbers = [] {
@@ -26,14 +25,7 @@ static constexpr std::array<int8_t, 256> glyph_numbers = [] {
   return table;
 }();
 
-int writeri_init(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return -1;
-  std::size_t got = std::fread(fnt, 1, sizeof fnt, f);
-  (void)got;  // a shorter file fills only the start of the image
-  std::fclose(f);
-  return 0;
-}
+uint8_t fnt[122880];
 
 // Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
 static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
@@ -50,16 +42,25 @@ static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1
   }
 }
 
+int writeri_init(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return -1;
+  std::size_t got = std::fread(fnt, 1, sizeof fnt, f);
+  (void)got;  // a shorter file fills only the start of the image
+  std::fclose(f);
+  return 0;
+}
+
 void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t colour) {
   int i = glyph_numbers[static_cast<unsigned char>(ch)];
   if (i < 0 || variant < 0 || variant > 2) return;
   const uint8_t* glyph = fnt + variant_bytes * variant + 32 * font_width * (i / 10) + 32 * (i % 10);
   // The scenes keep their text on screen; the clip only keeps a stray box inside the visible rows.
+  if (x <= -glyph_width || x >= screen_width || y <= -glyph_height || y >= screen_rows) return;
   int c0 = x < 0 ? -x : 0;
   int c1 = x > screen_width - glyph_width ? screen_width - x : glyph_width;
   int r0 = y < 0 ? -y : 0;
   int r1 = y > screen_rows - glyph_height ? screen_rows - y : glyph_height;
-  if (c0 >= c1 || r0 >= r1) return;
   uint8_t* box = buffer + y * screen_width + x;
   if (c0 == 0 && r0 == 0 && c1 == glyph_width && r1 == glyph_height)
     draw_glyph(glyph, box, 0, glyph_height, 0, glyph_width, colour);  // the usual whole box, fixed bounds

@@ -45,7 +45,9 @@ TEST_F(Dots, DiscTableByHand) {
 }
 
 // The two values of a cell, from its top-left corner.
-int distance_of(int x, int y) { return static_cast<int>(std::sqrt((x - 144.0) * (x - 144.0) + (y - 84.0) * (y - 84.0))); }
+int distance_of(int x, int y) {
+  return static_cast<int>(std::sqrt((x - 144.0) * (x - 144.0) + (y - 84.0) * (y - 84.0)));
+}
 int wave_of(int x, int y) { return static_cast<int>((std::cos(y * 0.025) + std::sin(x * 0.025)) * 50 - 100); }
 
 TEST_F(Dots, CellValuesByHand) {

@@ -63,6 +63,7 @@ TEST(Writeri, PlacementCentringAndVariants) {
       {"z1!'0", 0, 168, 0, 280, 0, 168, "20120"},
       {"AbC d", 0, 0, 0, 0, 0, 0, "01201"},  // capitals and the space draw nothing but advance
       {"", 160, 100, 1, 0, 0, 0, ""},
+      {"abcdefghijklmnop", 0, 0, 0, 0, 0, 0, "0120120120120120"},  // runs past column 319: clipped there
   };
   marker_font();
   for (const Case& c : cases) {
@@ -74,9 +75,8 @@ TEST(Writeri, PlacementCentringAndVariants) {
       int g = glyph_of(c.text[k]);
       if (g < 0) continue;
       int bx = c.box_x + 22 * k, v = c.variants[k] - '0';
-      want.insert({bx, c.box_y});
-      want.insert({bx + 27, c.box_y + 31});
-      want.insert({bx + g % 27, c.box_y + 1 + v});
+      for (std::pair<int, int> p : {std::pair{bx, c.box_y}, {bx + 27, c.box_y + 31}, {bx + g % 27, c.box_y + 1 + v}})
+        if (p.first < W) want.insert(p);
     }
     EXPECT_EQ(ink_of(buf, 3), want);
   }
@@ -119,13 +119,15 @@ TEST(Writeri, EmptyFontIsSolidInkAndStrayBoxesAreClipped) {
   std::memset(fnt, 0, sizeof fnt);
   struct Case {
     int x, y;
-  } cases[] = {{300, 190}, {-10, -20}, {100, 0}};
+  } cases[] = {{300, 190}, {-10, -20}, {100, 0}, {-27, 199}, {-28, 0}, {320, 0}, {0, 200}, {0, -32},
+               {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}};
   for (const Case& c : cases) {
     std::vector<uint8_t> buf(W * 256, 127);
     writeri_char(buf.data(), c.x, c.y, 'q', 2, 5);
     for (int y = 0; y < 256; y++) {
       for (int x = 0; x < W; x++) {
-        bool inside = y < 200 && x >= c.x && x < c.x + 28 && y >= c.y && y < c.y + 32;
+        bool inside = y < 200 && x >= c.x && int64_t{x} < int64_t{c.x} + 28 && y >= c.y &&
+                      int64_t{y} < int64_t{c.y} + 32;
         ASSERT_EQ(buf[y * W + x], inside ? 5 : 127) << c.x << "," << c.y << " at " << x << "," << y;
       }
     }
