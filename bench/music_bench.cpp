@@ -154,7 +154,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     double ours = times["BM_Ours"], xmp = times["BM_Libxmp"], mik = times["BM_Libmikmod"];
     std::printf("60 s of music: ours %.1f ms, libxmp %.1f ms, libmikmod %.1f ms\n", ours, xmp, mik);
-    if (xmp > 0 && mik > 0)
+    if (ours > 0 && xmp > 0 && mik > 0)
       std::printf("ours / libxmp = %.3f (goal <= 0.4), ours / libmikmod = %.3f (goal <= 0.8)\n", ours / xmp, ours / mik);
   }
   std::map<std::string, double> times;

@@ -391,6 +391,7 @@ static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
 }
 
 void pt_play() {
+  if (pt_channels == 0) return;  // no module taken (or the last one was refused)
   if (pt_vbtempo != 0) {
     pt_vbcount++;
     if (static_cast<uint32_t>(pt_vbcount) >= static_cast<uint32_t>(pt_vbtempo)) {
@@ -417,7 +418,7 @@ void pt_play() {
       pt_lineptr = pt_patterns[pt_curpattern] + pt_rowcount * pt_channels * 4;
     }
   }
-  if (pt_lineptr == nullptr) return;
+  if (pt_lineptr == nullptr) return;  // taken but pt_init not yet called
   for (int32_t ch = 0; ch < pt_channels; ch++) {
     const uint8_t* cell = pt_lineptr + 4 * ch;
     int32_t s = cell[0], n = cell[1], c = cell[2], p = cell[3];
