@@ -55,6 +55,12 @@ static inline int32_t contribution(const int8_t* data, uint64_t p, int32_t gain)
   }
 }
 
+template <bool interpolate, bool stereo>
+static inline void add_sample(int32_t* acc, const int8_t* data, uint64_t p, int32_t g0, int32_t g1) {
+  acc[0] += contribution<interpolate>(data, p, g0);
+  if constexpr (stereo) acc[1] += contribution<interpolate>(data, p, g1);
+}
+
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
@@ -79,14 +85,20 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t limit = looping ? static_cast<uint64_t>(loopend + 1ull) << 32 : static_cast<uint64_t>(length) << 32;
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
-      for (int i = 0; i < run; ++i) {
+      // Four samples a turn from p + s .. p + 4s; none of these sums wraps inside the run.
+      const uint64_t s2 = 2 * s, s3 = 3 * s, s4 = 4 * s;
+      int i = 0;
+      for (; i + 4 <= run; i += 4) {
+        add_sample<interpolate, stereo>(acc, data, p + s, g0, g1);
+        add_sample<interpolate, stereo>(acc + width, data, p + s2, g0, g1);
+        add_sample<interpolate, stereo>(acc + 2 * width, data, p + s3, g0, g1);
+        add_sample<interpolate, stereo>(acc + 3 * width, data, p + s4, g0, g1);
+        p += s4;
+        acc += 4 * width;
+      }
+      for (; i < run; ++i) {
         p += s;
-        if constexpr (stereo) {
-          acc[0] += contribution<interpolate>(data, p, g0);
-          acc[1] += contribution<interpolate>(data, p, g1);
-        } else {
-          acc[0] += contribution<interpolate>(data, p, g0);
-        }
+        add_sample<interpolate, stereo>(acc, data, p, g0, g1);
         acc += width;
       }
       remaining -= run;
