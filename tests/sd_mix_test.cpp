@@ -2,9 +2,12 @@
 // worked examples of gains, steps, conversions, parking places and the master volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sd_main.h"
@@ -295,7 +298,7 @@ TEST_F(MixerDifferential, EverySampleMatchesThePlainModel) {
               sd_mix_stereo(real.data(), a, cfg.sixteen);
             else
               sd_mix_mono(real.data(), a, cfg.sixteen);
-            ASSERT_EQ(0, std::memcmp(expected.data(), real.data(), expected.size()));
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), real.begin()));
             EXPECT_EQ(0xA5, real[expected.size()]) << "wrote past the output";
             for (int c = 0; c < 32; ++c) {
               const ModelChannel& m = model.mixing[c];
@@ -463,6 +466,34 @@ TEST(MixerOperations, MainVolumeCeiling) {
     mix_setmainvolume(c[0]);
     EXPECT_EQ(c[1], mix_mainvolume.load());
   }
+  mix_setmainvolume(63);
+}
+
+// The main thread may set the master volume while the audio thread mixes (the thread sanitizer watches).
+TEST(MixerOperations, MainVolumeSetWhileAnotherThreadMixes) {
+  static int8_t ones[16];
+  std::fill(std::begin(ones), std::end(ones), int8_t(1));
+  sd_mix_init(44100);
+  mix_setactivechannels(1);
+  mix_getsample(1, ones, 8, 0, 0, 0);
+  mix_selectchannel(0);
+  mix_setsample(1);
+  mix_setvolume(64);
+  mix_setamigaperiod(0);
+  std::atomic<bool> done{false};
+  bool steady = true;
+  std::thread audio([&] {
+    int16_t out[64];
+    for (int i = 0; i < 2000; ++i) {
+      sd_mix_mono(out, 64, 1);
+      // One read per call: every sample of a call has the same gain, 129 at 64 or 127 at 63.
+      for (int16_t v : out) steady = steady && v == out[0] && (v == 129 || v == 127);
+    }
+    done = true;
+  });
+  for (int i = 0; !done; ++i) mix_setmainvolume(i % 2 ? 64 : 63);
+  audio.join();
+  EXPECT_TRUE(steady);
   mix_setmainvolume(63);
 }
 
