@@ -2,7 +2,6 @@
 // conversion of the 32-bit sums into 16-bit or 8-bit output.
 #include "sd_mix.h"
 
-#include <climits>
 #include <cmath>
 
 #include "sd_main.h"

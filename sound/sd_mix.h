@@ -56,36 +56,46 @@ void sd_mix_mono(void* out, int count, int sixteen);
 // Renders count (0..10240) stereo frames, left then right, same formats.
 void sd_mix_stereo(void* out, int count, int sixteen);
 
-// Channel operations (the sound device table leads here). index 0..31; gives 1.
+// ---- Channel operations (the sound device table leads here); all act on the settings bank ----
+// Stores sample index (0..31): data readable up to max(length, loopend) + 1; gives 1.
 int mix_getsample(int index, int8_t* data, int length, int loopstart, int loopend, int looping);
-// The following operations act on this settings record; channel 0..31.
+// Chooses the settings record (channel 0..31) that the operations below act on; must come before them.
 void mix_selectchannel(int channel);
 // Gives the selected channel the data, length and loop of sample index; position and step stay.
 void mix_setsample(int index);
+// Selected channel's volume, 0..64 (up to 255 applied in proportion); 0 leaves it unmixed and unmoved.
 void mix_setvolume(int volume);
+// Selected channel's panning, 0 left .. 255 right.
 void mix_setpanning(int panning);
 // An offset beyond loopend ends the looping; an offset below length becomes the new play position.
 void mix_setoffset(uint32_t offset);
 // Sets the step from an Amiga period at sd_mix_rate; period 0 stands the channel still.
 void mix_setamigaperiod(int period);
-// Stores volume, but 252 for 252 or more; callers pass 0 or more.
+// Stores volume, but 252 for 252 or more; callers pass 0 or more. Safe from any thread.
 void mix_setmainvolume(int volume);
 // Number of channels taken over and mixed, 0..32.
 void mix_setactivechannels(int count);
 
-// Internal steps, visible for tests.
-// Takes a settings record over into a mixing record: position only on retrig, step only on newperiod.
+// ---- Internal steps, visible for tests ----
+// Takes a settings record over into a mixing record: position only on retrig, step only on newperiod,
+// clearing the flag it used; everything else always.
 void mix_copychannel(mix_channel_record* real, mix_channel_record* settings);
-// Advances a 32.32 position by a 32.32 step.
+// Advances the 32.32 position pos:frac by stepint:stepfrac, both words wrapping.
 void long_addition(uint32_t& pos, uint32_t& frac, int32_t& stepint, uint32_t& stepfrac);
-// Add count samples of one channel into the accumulators (stereo: two per frame), advancing the channel.
-// A finished one-shot parks at 0 (mixmono, imixstereo) or at length (imixmono, mixstereo).
+// Adds count samples of the channel into acc with gain (count <= 0: nothing), advancing the channel;
+// a finished one-shot parks at index 0.
 void sd_c_mixmono(mix_channel_record* ch, int32_t* acc, int count, int32_t gain);
+// The same, interpolating between the byte at the position and the next; a finished one-shot parks at length.
 void sd_c_imixmono(mix_channel_record* ch, int32_t* acc, int count, int32_t gain);
+// Adds count frames into acc[2k] (left gain) and acc[2k + 1] (right gain); a finished one-shot parks at length.
 void sd_c_mixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t left, int32_t right);
+// The same, interpolating; a finished one-shot parks at index 0.
 void sd_c_imixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t left, int32_t right);
-// Accumulators to output: clamped 16-bit, or (v >> 9) clamped to -128..127 plus 128; stereo takes 2 per frame.
+// count accumulators to signed 16-bit, clamped to -32768..32767.
 void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count);
+// count accumulators to unsigned 8-bit: (v >> 9) clamped to -128..127, plus 128.
 void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count);
+// count frames (2 * count accumulators) to signed 16-bit, as the mono converter.
 void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count);
+// count frames (2 * count accumulators) to unsigned 8-bit, as the mono converter.
 void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count);
