@@ -26,11 +26,11 @@ static int dsp16_initcard(int rate) {
   wanted.samples = buffer_samples;
   wanted.callback = mix_newhand;
   wanted.userdata = nullptr;
-  // With no obtained spec SDL converts to whatever the hardware takes, so the callback always sees this format.
+  // With no obtained format SDL converts to whatever the hardware takes, so the callback always sees this format.
   return SDL_OpenAudio(&wanted, nullptr) >= 0 ? 1 : 0;
 }
 
-const SDL_AudioSpec& sd_dsp16_requested_spec() { return wanted; }
+const SDL_AudioSpec& sd_dsp16_wanted() { return wanted; }
 
 int sd_dsp16_init(int rate) {
   if (!dsp16_initcard(rate)) {

@@ -76,7 +76,7 @@ TEST_F(SoundDevices, SdlDeviceAsksForTheFormatOfItsRate) {
     clear_table();
     ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     ASSERT_EQ(1, sd_dsp16_init(c.rate));
-    const SDL_AudioSpec& w = sd_dsp16_requested_spec();
+    const SDL_AudioSpec& w = sd_dsp16_wanted();
     EXPECT_EQ(c.rate, w.freq);
     EXPECT_EQ(c.format, w.format);
     EXPECT_EQ(1, w.channels);
