@@ -236,6 +236,29 @@ std::vector<Script> scripts() {
   s.push_back({"channels beyond the active count wait", 44100,
                cat({{{Act, 1}}, voice(0, 1, 64, 0, 428), voice(1, 3, 64, 0, 300),
                     {{Mix, 200}, {Act, 2}, {Mix, 200}, {Sel, 1}, {Per, 150}, {Mix, 200}}})});
+  {
+    // A long run of operations drawn at random (fixed seed) over all samples, eight channels and every kind.
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return int64_t((seed >> 8) % n);
+    };
+    std::vector<Op> ops = {{Act, 8}, {Sel, 0}};
+    for (int i = 0; i < 2000; ++i) {
+      switch (next(9)) {
+        case 0: ops.push_back({Sel, next(8)}); break;
+        case 1: ops.push_back({Smp, 1 + next(6)}); break;
+        case 2: ops.push_back({Vol, next(5) == 0 ? 0 : next(65)}); break;
+        case 3: ops.push_back({Pan, next(256)}); break;
+        case 4: ops.push_back({Off, next(2100)}); break;
+        case 5: ops.push_back({Per, next(6) == 0 ? next(12) : 100 + next(800)}); break;
+        case 6: ops.push_back({Main, next(10) == 0 ? 300 : next(100)}); break;
+        case 7: ops.push_back({Act, 1 + next(8)}); break;
+        default: ops.push_back({Mix, next(4) == 0 ? next(3) : next(1200)}); break;
+      }
+    }
+    s.push_back({"random operations", 44100, ops});
+  }
   return s;
 }
 
