@@ -11,6 +11,7 @@ constexpr int32_t amiga_clock = 3546836;
 constexpr int32_t main_volume_ceiling = 252;
 constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
+constexpr int position_shift = 32;  // positions and steps are 32.32
 
 mix_sample_record mix_samples[mix_max_samples];
 mix_channel_record mix_channels[mix_max_channels];
@@ -35,9 +36,9 @@ static void sd_mix_initsample(mix_sample_record* s) { *s = mix_sample_record{}; 
 // The 32.32 position and step as single 64-bit words: adding them is long_addition exactly, since the carry
 // out of the fraction goes into the whole part and the whole part wraps at 2^32.
 static inline uint64_t join(uint32_t whole, uint32_t fraction) {
-  return (static_cast<uint64_t>(whole) << 32) | fraction;
+  return (static_cast<uint64_t>(whole) << position_shift) | fraction;
 }
-static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> position_shift); }
 static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v); }
 
 // What one output sample adds for a channel standing at pos:frac.
@@ -81,7 +82,7 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
     if (s != 0) {
       // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
       // ending at 2^32 - 1 would give a limit of 2^64, read here as 0: it takes the exact rule every sample.)
-      const uint64_t limit = looping ? static_cast<uint64_t>(loopend + 1ull) << 32 : static_cast<uint64_t>(length) << 32;
+      const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
       // Four samples a turn from p + s .. p + 4s; none of these sums wraps inside the run.
