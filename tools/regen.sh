@@ -5,13 +5,14 @@
 #   bash tools/regen.sh --check [BUILD_DIR]    the same, but regenerate into a fresh folder and compare with
 #                                              data/: prints each file that differs, exits 1 on any difference
 #   --no-build                                 use BUILD_DIR as it is, already built
+#   JOBS=N                                     build with N jobs (default: every core)
 #
 # Each generator is run from the repository root as `bash tools/<tool>/regen.sh OUT_DIR BUILD_DIR` into an
 # empty folder of its own; it must write at least one file, and no two generators may write the same file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '4,8s/^# \{0,1\}//p' "$0" >&2; }
+usage() { sed -n '4,9s/^# \{0,1\}//p' "$0" >&2; }
 check=0
 build_first=1
 build=build
@@ -29,7 +30,7 @@ done
 if [ "$build_first" -eq 1 ]; then
   bash tools/setup.sh
   cmake -S . -B "$build"
-  cmake --build "$build" -j"$(nproc)"
+  cmake --build "$build" -j"${JOBS:-$(nproc)}"
 fi
 
 shopt -s nullglob
