@@ -18,6 +18,7 @@ uint32_t clut[clut_size];
 
 static std::vector<int32_t> vrt;  // points of the element being read, x then y
 static char token[token_size];
+static char token_last;  // the token's own last character, even when the token was longer than the buffer
 
 // The whole file and the read cursor.
 static std::vector<char> text;
@@ -48,8 +49,11 @@ static bool read_token() {
     cursor++;
   }
   token[n] = 0;
+  token_last = text[cursor - 1];
   return true;
 }
+
+static bool token_ends_list() { return token_last == ';'; }
 
 // Accumulates decimal digits, held within the 32-bit range.
 static int32_t held(int64_t v) {
@@ -216,7 +220,7 @@ static bool read_first_table(cgm_picture* picture, int32_t* slots) {
       if (n == number::end) return false;
       if (n == number::not_number) {
         read_token();
-        if (token[std::strlen(token) - 1] == ';') return true;
+        if (token_ends_list()) return true;
         ok = false;
         break;
       }
@@ -230,7 +234,7 @@ static bool read_first_table(cgm_picture* picture, int32_t* slots) {
       *slots = k;
     }
     if (k < clut_size) clut[k] = static_cast<uint32_t>(k);
-    if (token[std::strlen(token) - 1] == ';') return true;
+    if (token_ends_list()) return true;
   }
 }
 

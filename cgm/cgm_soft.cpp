@@ -70,19 +70,18 @@ void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t
   if (m > end) return;
   acc += static_cast<uint32_t>(m - major0) * slope;
 
-  // Width 1 is one dot at c; wider stacks run from c - 2 * width, one pixel per dot.
+  // Width 1 is one dot at c; wider stacks run from c - 2 * width, one pixel per dot, across the major axis.
   int64_t back = width == 1 ? 0 : 2 * static_cast<int64_t>(width);
+  int64_t count = width;
+  int32_t stride = x_major ? columns : 1, step = x_major ? 1 : columns;
+  auto ink = static_cast<uint8_t>(colour);
   for (; m <= end; m++, acc += slope) {
     int32_t c = static_cast<int32_t>(acc) >> scale_shift;
-    int32_t major_pixel = static_cast<int32_t>(pixel_of(m)), from, to;
-    if (!clip_run(pixel_of(c - back), width, minor_limit, &from, &to)) continue;
-    if (x_major) {
-      uint8_t* p = buffer + from * columns + major_pixel;
-      for (int32_t r = from; r <= to; r++, p += columns) *p = static_cast<uint8_t>(colour);
-    } else {
-      std::memset(buffer + major_pixel * columns + from, static_cast<uint8_t>(colour),
-                  static_cast<size_t>(to - from + 1));
-    }
+    int64_t from = pixel_of(c - back), to = from + count - 1;
+    if (from < 0) from = 0;
+    if (to > minor_limit) to = minor_limit;
+    uint8_t* p = buffer + pixel_of(m) * step + from * stride;
+    for (int64_t n = from; n <= to; n++, p += stride) *p = ink;
   }
 }
 

@@ -214,6 +214,15 @@ TEST(CgmLoad, InputBeyondTheLimitsStaysInsideTheTables) {
   ASSERT_NE(p->prims, nullptr);
   EXPECT_EQ(p->prims->width, INT32_MAX / 15);
 
+  // A blue token longer than the buffer still ends the table with its ";"; a token of NUL bytes is a token.
+  p = load("BEGMF 't'; colrtable 1 0 0 7" + std::string(200, '0') + "; line (0,0) (2,0);");
+  EXPECT_EQ(p->ncolors, 1);
+  EXPECT_EQ(prims(p).size(), 1u);
+  const char nul[] = "BEGMF 't'; colrtable 1 0 0 \0\0 1 1 1; line (0,0) (2,0);";
+  p = load(std::string(nul, sizeof nul - 1));
+  EXPECT_EQ(p->ncolors, 2);
+  EXPECT_EQ(prims(p).size(), 1u);
+
   // Coordinates far beyond 32768 from the centre normalise without overflow.
   p = load("BEGMF 'o'; colrtable 1 0 0 0; line (-2000000000,0) (2000000000,0) (0,99999999999);");
   ASSERT_NE(p->prims, nullptr);
