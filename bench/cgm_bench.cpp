@@ -64,26 +64,47 @@ void BM_render_busy_picture(benchmark::State& state) {
 }
 BENCHMARK(BM_render_busy_picture);
 
-void BM_load_largest_real_drawing(benchmark::State& state) {
+// The map as fig2dev writes it (outlines only), and the same file with its interiors solid, so that the
+// 2,529-point border is cut into triangles as well.
+void load_largest_real_drawing(benchmark::State& state, bool filled) {
   std::string path = temp_path("cgm_bench_russia.cgm");
   std::string command = "fig2dev -L cgm /usr/share/xfig/Libraries/Maps/Asia/russia.fig " + path + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) {
     state.SkipWithError("fig2dev or xfig-libs is missing");
     return;
   }
-  int32_t longest = 0, prims = 0;
+  if (filled) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    std::fclose(f);
+    for (size_t at; (at = text.find("intstyle EMPTY")) != std::string::npos;) text.replace(at, 14, "intstyle SOLID");
+    path = temp_path("cgm_bench_russia_filled.cgm");
+    f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  int32_t longest = 0, tris = 0;
   for (auto _ : state) {
     cgm_picture* p = cgm_load(path.c_str());
     benchmark::DoNotOptimize(p);
     state.PauseTiming();
-    longest = prims = 0;
-    for (cgm_prim* q = p->prims; q; q = q->next, prims++) longest = q->nvert > longest ? q->nvert : longest;
+    longest = tris = 0;
+    for (cgm_prim* q = p->prims; q; q = q->next) {
+      longest = q->nvert > longest ? q->nvert : longest;
+      tris += (q->flags & 2) ? q->ntri : 0;
+    }
     state.ResumeTiming();
   }
-  state.counters["primitives"] = prims;
   state.counters["longest_element"] = longest;
+  state.counters["triangles"] = tris;
 }
+void BM_load_largest_real_drawing(benchmark::State& state) { load_largest_real_drawing(state, false); }
+void BM_load_largest_real_drawing_filled(benchmark::State& state) { load_largest_real_drawing(state, true); }
 BENCHMARK(BM_load_largest_real_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_largest_real_drawing_filled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -377,9 +378,14 @@ void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n) {
   while (n > 2) {
     int32_t k = (a + 1) % n, h = (a + 2) % n;
     if (leftof(X(a), Y(a), X(k), Y(k), X(h), Y(h))) {
+      // A blocking point lies strictly inside the counter-clockwise triangle, so inside its bounding box:
+      // points outside the box are passed over without the three tests (the outcome is the same).
+      int32_t lo_x = std::min({X(a), X(k), X(h)}), hi_x = std::max({X(a), X(k), X(h)});
+      int32_t lo_y = std::min({Y(a), Y(k), Y(h)}), hi_y = std::max({Y(a), Y(k), Y(h)});
       bool blocked = false;
       for (int32_t i = 0; i < n && !blocked; i++) {
         if (i == a || i == k || i == h) continue;
+        if (X(i) < lo_x || X(i) > hi_x || Y(i) < lo_y || Y(i) > hi_y) continue;
         blocked = leftof(X(a), Y(a), X(k), Y(k), X(i), Y(i)) && leftof(X(k), Y(k), X(h), Y(h), X(i), Y(i)) &&
                   leftof(X(h), Y(h), X(a), Y(a), X(i), Y(i));
       }

@@ -1,6 +1,7 @@
 // Ear clipping: leftof, orientation, the order of the triangles, and giving up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -90,5 +91,77 @@ TEST(CgmTriangulate, SimplePolygonsFillTheirWholeArea) {
     }
     int64_t whole = twice_area(p);
     EXPECT_EQ(sum, whole < 0 ? -whole : whole);
+  }
+}
+
+namespace {
+
+// The ear clipping written out plainly, step by step, with no short cuts.
+std::vector<Points> model_triangulate(Points p) {
+  int32_t n = static_cast<int32_t>(p.size() / 2);
+  if (n < 3) return {};
+  auto lo = [&](int32_t a, int32_t b, int32_t t) {
+    int64_t v = (int64_t{p[2 * t]} - p[2 * a]) * (int64_t{p[2 * a + 1]} - p[2 * b + 1]) +
+                (int64_t{p[2 * b]} - p[2 * a]) * (int64_t{p[2 * t + 1]} - p[2 * a + 1]);
+    return v > 0;
+  };
+  int32_t low = 1000000, l = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (p[2 * i + 1] < low) low = p[2 * i + 1], l = i;
+  int32_t nx = (l + 1) % n, pv = (l + n - 1) % n;
+  if ((int64_t{p[2 * pv]} - p[2 * l]) * (int64_t{p[2 * l + 1]} - p[2 * nx + 1]) +
+          (int64_t{p[2 * nx]} - p[2 * l]) * (int64_t{p[2 * pv + 1]} - p[2 * l + 1]) <
+      0) {
+    Points r;
+    for (int32_t i = n - 1; i >= 0; i--) r.push_back(p[2 * i]), r.push_back(p[2 * i + 1]);
+    p = r;
+  }
+  std::vector<Points> out;
+  int32_t a = 0;
+  bool cut = false;
+  while (n > 2) {
+    int32_t k = (a + 1) % n, h = (a + 2) % n;
+    if (lo(a, k, h)) {
+      bool blocked = false;
+      for (int32_t i = 0; i < n && !blocked; i++)
+        if (i != a && i != k && i != h) blocked = lo(a, k, i) && lo(k, h, i) && lo(h, a, i);
+      if (!blocked) {
+        out.push_back({p[2 * a], p[2 * a + 1], p[2 * k], p[2 * k + 1], p[2 * h], p[2 * h + 1]});
+        p.erase(p.begin() + 2 * k, p.begin() + 2 * k + 2);
+        n--;
+        cut = true;
+      }
+    }
+    a++;
+    if (a >= n) {
+      if (!cut) return {};
+      cut = false;
+      a = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CgmTriangulate, MatchesThePlainModelOnRandomPolygons) {
+  uint32_t s = 99;
+  auto next = [&](int32_t range) { return static_cast<int32_t>((s = s * 1664525u + 1013904223u) >> 8) % range; };
+  for (int i = 0; i < 2000; i++) {
+    Points p;
+    int32_t n = 3 + next(14);
+    if (i % 2) {
+      // A star-shaped polygon around a centre: simple, often concave, either direction.
+      for (int32_t j = 0; j < n; j++) {
+        double angle = (i % 4 == 1 ? 1 : -1) * 6.283185307179586 * j / n;
+        double radius = 10 + next(90);
+        p.push_back(static_cast<int32_t>(radius * std::cos(angle)));
+        p.push_back(static_cast<int32_t>(radius * std::sin(angle)));
+      }
+    } else {
+      // Any points on a small grid: crossings, repeats and collinear runs.
+      for (int32_t j = 0; j < n; j++) p.push_back(next(6)), p.push_back(next(6));
+    }
+    ASSERT_EQ(triangulate(p), model_triangulate(p)) << "polygon " << i;
   }
 }
