@@ -1,5 +1,6 @@
-// Real pictures nobody here wrote: every .cgm in the folder named by JR_CGM_FOLDER loads and renders at
-// several scales, and a few converted xfig drawings hold the primitives worked out by hand.
+// Real pictures nobody here wrote: every .cgm in the folder named by JR_CGM_FOLDER (the demo's own data/
+// when none is named) loads and renders at several scales, and six xfig drawings converted by fig2dev
+// hold the primitives worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,8 +43,7 @@ std::vector<cgm_prim*> prims(const cgm_picture* p) {
 }  // namespace
 
 TEST(CgmRealFiles, EveryPictureLoadsAndRenders) {
-  if (!folder()) GTEST_SKIP() << "JR_CGM_FOLDER names no folder";
-  std::vector<std::string> files = pictures(folder());
+  std::vector<std::string> files = pictures(folder() ? folder() : JR_SOURCE_DIR "/data");
   ASSERT_FALSE(files.empty());
   std::vector<uint8_t> buffer(320 * 256);
   size_t with_prims = 0;
@@ -73,8 +73,17 @@ TEST(CgmRealFiles, EveryPictureLoadsAndRenders) {
 
 // Converted by fig2dev -L cgm; the counts follow from the loader's rules, worked out from the .fig files.
 TEST(CgmRealFiles, HandCheckedDrawings) {
-  if (!folder()) GTEST_SKIP() << "JR_CGM_FOLDER names no folder";
-  std::string dir = std::string(folder()) + "/checked/";
+  std::string dir = folder() ? std::string(folder()) + "/checked/" : testing::TempDir();
+  if (!folder()) {
+    const char* figs[] = {"DSP/mux", "Electronic/Schematic/Classic/simple_device-inch/buffer", "GUI/pbar_l",
+                          "Electronic/Physical/sdi", "Electrical/receptacle_30amps", "Optics/Lens/planconcave_medium"};
+    for (const char* fig : figs) {
+      std::string name = fig;
+      name = name.substr(name.rfind('/') + 1);
+      std::string command = std::string("fig2dev -L cgm /usr/share/xfig/Libraries/") + fig + ".fig " + dir + name + ".cgm";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian packages fig2dev and xfig-libs)";
+    }
+  }
   struct Prim {
     uint32_t flags;
     int32_t width, nvert, ntri;
