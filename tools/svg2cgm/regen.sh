@@ -15,7 +15,7 @@ stars=(--reserve 255,204,0 --reserve 255,106,0 --reserve 255,45,155 --reserve 42
 "$tool" stars "$out/stara.cgm" "$out/stara2.cgm"
 
 # Title: the feet zoom out from huge to fill the screen under the title text.
-"$tool" picture $pic/feet_in_sandals_jonadab__01.svg "$out/ankels.cgm" --rotate -8 --box 0.5 0.5 0.95 0.95
+"$tool" picture $pic/feet_in_sandals_jonadab__01.svg "$out/ankels.cgm" --rotate -8 --box 0.5 0.5 0.7 0.7
 
 # Fish swim right, 80 pixels wide; fiske2 keeps slots 1..3 for the colours its scene sets there.
 "$tool" picture $pic/brown_fish_01.svg "$out/fiske1.cgm" --budget 800 --box 0.5 0.5 0.96 0.96 "${stars[@]}"
@@ -24,12 +24,12 @@ stars=(--reserve 255,204,0 --reserve 255,106,0 --reserve 255,45,155 --reserve 42
 
 # Disco: the dancer stands right of centre; the black variant shares the table, dark fills, bright edges.
 "$tool" picture $pic/dancer_sketch_erich_schu_01.svg "$out/discoking.cgm" --box 0.5 0.5 0.66 0.8 \
-  --recolour 000000=5a1a8c --fill-holes ffc828 "${stars[@]}" --dark "$out/discokingblk.cgm"
+  --recolour 000000=6a1aa0 --dark-edge 30e8ff "${stars[@]}" --dark "$out/discokingblk.cgm"
 
 # Credits: the picture stands left of the credit words.
-"$tool" picture $pic/a_man_singing_01.svg "$out/heropic.cgm" --box 0.5 0.5 0.6 0.75 \
+"$tool" picture $pic/a_man_singing_01.svg "$out/heropic.cgm" --box 0.5 0.5 0.8 0.85 \
   --add $pic/electric_guitar_andrea__01r.svg 0.45 0.8 1.1 -65
-"$tool" picture $pic/bass_guitar_a.j._ashton_.svg "$out/basspal.cgm" --box 0.5 0.5 0.6 0.75 --rotate 35
+"$tool" picture $pic/bass_guitar_a.j._ashton_.svg "$out/basspal.cgm" --box 0.5 0.5 0.85 0.9 --rotate 35
 
 # Finale: bottles that grow out of the warm background.
 "$tool" picture $pic/bottled_drink.svg "$out/bottles.cgm" --box 0.5 0.5 0.9 0.9 \

@@ -59,6 +59,8 @@ struct options {
   };
   std::vector<extra> extras;
   std::map<uint32_t, uint32_t> recolour;
+  bool dark_edge_set = false;
+  uint32_t dark_edge = 0;
   bool fill_holes = false;
   uint32_t hole_colour = 0;
 };
@@ -126,6 +128,10 @@ bool parse_options(int argc, char** argv, int first, options* o) {
       need(1);
       o->fill_holes = true;
       o->hole_colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+    } else if (a == "--dark-edge") {
+      need(1);
+      o->dark_edge_set = true;
+      o->dark_edge = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
     } else if (a == "--rotate") {
       need(1);
       o->rotate = std::atof(argv[++i]);
@@ -541,8 +547,10 @@ void write_points(std::FILE* f, const ring& pts) {
 }
 
 // Writes the picture: one colour table, an invisible frame that fixes the picture's box, then the shapes.
-// With dark_slot above 0 every fill takes that slot and gains an edge in its own colour.
-bool write_cgm(const std::string& path, const std::string& name, const picture& pic, int dark_slot) {
+// With dark_slot above 0 every fill takes that slot and gains an edge in its own colour, or in edge_slot
+// when that is above 0.
+bool write_cgm(const std::string& path, const std::string& name, const picture& pic, int dark_slot,
+               int edge_slot = 0) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fprintf(f, "BEGMF \"%s\";\nmfversion 1;\nmfdesc \"Jive Rocket picture\";\nBEGPIC \"%s\";\n", name.c_str(),
@@ -563,7 +571,8 @@ bool write_cgm(const std::string& path, const std::string& name, const picture& 
       if (fill != cur_fill) std::fprintf(f, "fillcolr %d;\n", cur_fill = fill);
       if (edge != cur_edge) std::fprintf(f, "edgevis %s;\n", (cur_edge = edge) ? "ON" : "OFF");
       if (edge) {
-        if (p.colour != cur_line) std::fprintf(f, "linecolr %d;\n", cur_line = p.colour);
+        int edge_colour = edge_slot > 0 ? edge_slot : p.colour;
+        if (edge_colour != cur_line) std::fprintf(f, "linecolr %d;\n", cur_line = edge_colour);
         if (cur_width != 1) std::fprintf(f, "linewidth %d;\n", 15 * (cur_width = 1));
         ring closed = p.pts;
         closed.push_back(closed[0]);
@@ -645,7 +654,7 @@ int run_picture(const std::string& in, const std::string& out, const options& o)
   }
   placement pl = place(o.b, bx0, by0, bx1, by1, kFrame, kFrame, 0, 0, true);
   options oo = o;
-  int extra = o.dark.empty() ? 0 : 1;
+  int extra = o.dark.empty() ? 0 : (o.dark_edge_set ? 2 : 1);
   oo.colours = o.colours - extra;
   picture pic;
   int tris = 0, lost = 0;
@@ -659,14 +668,18 @@ int run_picture(const std::string& in, const std::string& out, const options& o)
     std::fprintf(stderr, "svg2cgm: %s stays above its budget (%d triangles)\n", in.c_str(), tris);
     return 1;
   }
-  int dark_slot = 0;
+  int dark_slot = 0, edge_slot = 0;
+  if (extra == 2) {
+    pic.table.push_back(o.dark_edge);
+    edge_slot = static_cast<int>(pic.table.size());
+  }
   if (extra) {
     pic.table.push_back(0x0c0818);
     dark_slot = static_cast<int>(pic.table.size());
   }
   std::string name = base_name(out);
   if (!write_cgm(out, name, pic, 0)) return 1;
-  if (!o.dark.empty() && !write_cgm(o.dark, base_name(o.dark), pic, dark_slot)) return 1;
+  if (!o.dark.empty() && !write_cgm(o.dark, base_name(o.dark), pic, dark_slot, edge_slot)) return 1;
   if (!o.preview.empty()) write_preview(o.preview, pic);
   std::fprintf(stderr, "%s: %zu primitives, %d triangles, %zu colours, tolerance %.1f, %d pieces lost\n",
                name.c_str(), pic.prims.size(), tris, pic.table.size(), tol, lost);
