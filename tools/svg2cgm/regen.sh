@@ -36,6 +36,7 @@ stars=(--reserve 255,204,0 --reserve 255,106,0 --reserve 255,45,155 --reserve 42
   --add $pic/bottle_jean_victor_balin_.svg 1.3 0.55 0.9 12 --under $pic/bottled_drink.svg -0.4 0.6 0.8 -15
 
 # Line drawings: about 4,900 segments at 5 ms and 3,600 at 9 ms.
-"$tool" drawing $drw/happy_woman_dirk_struve_01.svg "$out/afrogirl.txt" --segments 4850 --box 0.5 0.5 0.95 0.95
+"$tool" drawing $drw/happy_woman_dirk_struve_01.svg "$out/afrogirl.txt" --segments 4850 --box 0.5 0.5 0.95 0.95 \
+  --curls 4 0 125
 "$tool" drawing $drw/dancer_sketch_erich_schu_01.svg "$out/groovehero.txt" --segments 3550 --box 0.5 0.5 0.95 0.95 \
-  --add $drw/guitar_jarno_vasamaa2.svg 0.45 0.6 0.75 -55
+  --add $drw/guitar_jarno_vasamaa2.svg 0.42 0.62 0.85 -58 --add-only 0,1,2,7,8,9,10,11,12,13,18,21,26,27,28,29,30,31

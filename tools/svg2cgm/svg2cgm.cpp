@@ -3,10 +3,13 @@
 //   svg2cgm picture IN.svg OUT.cgm [options]   filled polygons and outlines, a colour table of at most 99
 //   svg2cgm drawing IN.svg OUT.txt [options]   the outlines as strokes of evenly spaced points
 //   svg2cgm stars OUT1.cgm OUT2.cgm            the two star shapes of the star field
+//   svg2cgm shapes IN.svg                      lists the shapes, to choose the numbers the options take
 //
 // Picture options: --budget N (triangles), --colours N, --box CX CY W H (where the art sits in the square
 // frame, fractions, y from the top), --reserve R,G,B (fixed colours in the first slots, repeatable),
-// --dark OUT.cgm (a second file with the same table and outlines, dark fills and bright edges),
+// --add FILE CX CY H DEG / --under ... (more art over or under, centred at CX,CY of the main art's box,
+// H of its height, turned DEG), --add-only I,J,... (the shapes kept of the last added file), --rotate DEG,
+// --recolour RRGGBB=RRGGBB, --dark-edge RRGGBB, --dark OUT.cgm (a second file with the same table and outlines, dark fills and bright edges),
 // --stroke-dots N (outline width, 0 drops strokes), --skip I,J,... (shape numbers left out),
 // --preview OUT.ppm (a 256x256 look at the result through the demo's own triangles).
 // Drawing options: --segments N, --box CX CY W H, --skip I,J,..., --min-length L.
@@ -56,9 +59,12 @@ struct options {
     std::string path;
     double cx, cy, h, rot;
     bool under;
+    std::vector<int> only;  // when not empty, the shape numbers kept
   };
   std::vector<extra> extras;
   std::map<uint32_t, uint32_t> recolour;
+  int curls_in = -1, curls_out = -1;
+  double curl_size = 0;
   bool dark_edge_set = false;
   uint32_t dark_edge = 0;
   bool fill_holes = false;
@@ -122,7 +128,7 @@ bool parse_options(int argc, char** argv, int first, options* o) {
     } else if (a == "--add" || a == "--under") {
       need(5);
       o->extras.push_back({argv[i + 1], std::atof(argv[i + 2]), std::atof(argv[i + 3]), std::atof(argv[i + 4]),
-                           std::atof(argv[i + 5]), a == "--under"});
+                           std::atof(argv[i + 5]), a == "--under", {}});
       i += 5;
     } else if (a == "--fill-holes") {
       need(1);
@@ -132,6 +138,16 @@ bool parse_options(int argc, char** argv, int first, options* o) {
       need(1);
       o->dark_edge_set = true;
       o->dark_edge = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+    } else if (a == "--add-only") {
+      need(1);
+      if (o->extras.empty()) return false;
+      o->extras.back().only = parse_list(argv[++i]);
+    } else if (a == "--curls") {
+      need(3);
+      o->curls_in = std::atoi(argv[i + 1]);
+      o->curls_out = std::atoi(argv[i + 2]);
+      o->curl_size = std::atof(argv[i + 3]);
+      i += 3;
     } else if (a == "--rotate") {
       need(1);
       o->rotate = std::atof(argv[++i]);
@@ -203,8 +219,11 @@ bool read_art(const std::string& path, const options& o, std::vector<svg_shape>*
   art_bounds(*shapes, bx0, by0, bx1, by1);
   double w = *bx1 - *bx0, h = *by1 - *by0;
   for (const options::extra& e : o.extras) {
-    std::vector<svg_shape> more;
-    if (!read_one(e.path, {}, &more)) return false;
+    std::vector<svg_shape> all, more;
+    if (!read_one(e.path, {}, &all)) return false;
+    for (size_t k = 0; k < all.size(); k++)
+      if (e.only.empty() || std::find(e.only.begin(), e.only.end(), static_cast<int>(k)) != e.only.end())
+        more.push_back(all[k]);
     double ex0, ey0, ex1, ey1;
     art_bounds(more, &ex0, &ey0, &ex1, &ey1);
     transform_shapes(&more, (ex0 + ex1) / 2, (ey0 + ey1) / 2, e.h * h / (ey1 - ey0), e.rot, *bx0 + e.cx * w,
@@ -733,6 +752,53 @@ int run_drawing(const std::string& in, const std::string& out, const options& o)
       if (st.len >= std::max(o.min_length, 4.0)) strokes.push_back(st);
     }
   }
+  // curly hair of our own: small loops on a jittered grid inside one shape and outside another
+  if (o.curls_in >= 0 && o.curls_in < static_cast<int>(shapes.size()) && o.curls_out < static_cast<int>(shapes.size())) {
+    auto outline = [&](int k) {
+      std::vector<svg_point> r;
+      if (k < 0) return r;
+      for (const svg_point& q : shapes[static_cast<size_t>(k)].subpaths[0]) {
+        ipt m = pl.map(q);
+        r.push_back({static_cast<double>(m.x), static_cast<double>(m.y)});
+      }
+      return r;
+    };
+    auto inside = [](const std::vector<svg_point>& r, double x, double y) {
+      bool in = false;
+      for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+        if ((r[i].y > y) != (r[j].y > y) && x < (r[j].x - r[i].x) * (y - r[i].y) / (r[j].y - r[i].y) + r[i].x) in = !in;
+      return in;
+    };
+    std::vector<svg_point> in = outline(o.curls_in), out = outline(o.curls_out);
+    uint32_t seed = 12345;
+    auto rnd = [&]() {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+    };
+    double g = o.curl_size;
+    for (double y = 208; y < 1808; y += g * 0.8) {
+      for (double x = 0; x < 2560; x += g) {
+        double cx = x + (rnd() - 0.5) * g * 0.6, cy = y + (rnd() - 0.5) * g * 0.5;
+        double r = g * (0.32 + 0.12 * rnd());
+        if (!inside(in, cx, cy) || (!out.empty() && inside(out, cx, cy))) continue;
+        if (cx - r < 0 || cx + r > 2559 || cy - r < 208 || cy + r > 1807) continue;
+        // a loop and a quarter, opening out from its centre
+        std::vector<svg_point> p;
+        double a0 = rnd() * 2 * M_PI;
+        for (int k = 0; k <= 24; k++) {
+          double t = a0 + k * 2.5 * M_PI / 24, rr = r * (0.25 + 0.75 * k / 24.0);
+          p.push_back({cx + rr * std::cos(t), cy + rr * std::sin(t)});
+        }
+        stroke st{p, 0, 1e300, 1e300, 0};
+        for (size_t i = 0; i < p.size(); i++) {
+          if (i) st.len += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
+          st.miny = std::min(st.miny, p[i].y);
+          st.minx = std::min(st.minx, p[i].x);
+        }
+        strokes.push_back(st);
+      }
+    }
+  }
   // at most 1000 strokes: the shortest go first
   if (strokes.size() > 990) {
     std::stable_sort(strokes.begin(), strokes.end(), [](const stroke& a, const stroke& b) { return a.len > b.len; });
@@ -894,9 +960,24 @@ int main(int argc, char** argv) {
     return run_drawing(argv[2], argv[3], o);
   }
   if (argc == 4 && std::strcmp(argv[1], "stars") == 0) return run_stars(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "shapes") == 0) {
+    // lists the shapes with their sizes and paint, to choose --skip and --add-only numbers
+    std::vector<svg_shape> v;
+    if (!read_one(argv[2], {}, &v)) return 1;
+    for (size_t i = 0; i < v.size(); i++) {
+      std::vector<svg_shape> one{v[i]};
+      double x0, y0, x1, y1;
+      art_bounds(one, &x0, &y0, &x1, &y1);
+      std::printf("%zu: %.0fx%.0f at %.0f,%.0f fill %s%06x stroke %s%06x subpaths %zu\n", i, x1 - x0, y1 - y0, x0, y0,
+                  v[i].has_fill ? "#" : "none:", v[i].fill, v[i].has_stroke ? "#" : "none:", v[i].stroke,
+                  v[i].subpaths.size());
+    }
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: svg2cgm picture IN.svg OUT.cgm [options]\n"
                "       svg2cgm drawing IN.svg OUT.txt [options]\n"
-               "       svg2cgm stars OUT1.cgm OUT2.cgm\n");
+               "       svg2cgm stars OUT1.cgm OUT2.cgm\n"
+               "       svg2cgm shapes IN.svg\n");
   return 2;
 }
