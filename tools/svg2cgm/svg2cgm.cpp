@@ -909,7 +909,7 @@ int run_stars(const std::string& out1, const std::string& out2) {
     int fill, centre, edge;
     double twist;
   };
-  const design designs[2] = {{5, 0.45, 1, 2, 4, 0.0}, {8, 0.55, 3, 1, 4, 0.19}};
+  const design designs[2] = {{5, 0.45, 1, 2, 4, 0.0}, {4, 0.24, 3, 1, 4, 0.0}};
   const std::string outs[2] = {out1, out2};
   for (int d = 0; d < 2; d++) {
     const design& ds = designs[d];
