@@ -14,8 +14,11 @@ stars=(--reserve 255,204,0 --reserve 255,106,0 --reserve 255,45,155 --reserve 42
 
 "$tool" stars "$out/stara.cgm" "$out/stara2.cgm"
 
-# Title: the feet zoom out from huge to fill the screen under the title text.
-"$tool" picture $pic/feet_in_sandals_jonadab__01.svg "$out/ankels.cgm" --rotate -8 --box 0.5 0.5 0.7 0.7
+# Title: the feet zoom out from huge to fill the screen under the title text; the right foot steps up.
+feet=$pic/feet_in_sandals_jonadab__01.svg
+right=5,6,7,8,9,10,11,12,13,14,15,16,17
+"$tool" picture $feet "$out/ankels.cgm" --skip $right --add $feet 1.3 0.32 1.0 28 --add-only $right \
+  --rotate -12 --box 0.5 0.5 0.72 0.72
 
 # Fish swim right, 80 pixels wide; fiske2 keeps slots 1..3 for the colours its scene sets there.
 "$tool" picture $pic/brown_fish_01.svg "$out/fiske1.cgm" --budget 800 --box 0.5 0.5 0.96 0.96 "${stars[@]}"
