@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cgm.h"
+#include "drawing.h"
+
 namespace {
 
 std::string data_path(const std::string& name) { return std::string(JR_SOURCE_DIR) + "/data/" + name; }
@@ -152,6 +155,42 @@ TEST(DataPictures, EveryPictureIsInTheDialectAndWithinItsBudget) {
   }
 }
 
+// The demo's own loader on the same files: every filled polygon keeps its whole fill (n distinct corners,
+// n - 2 triangles), the counts agree with the independent reader, and every colour is a slot 1..100.
+TEST(DataPictures, TheLoaderKeepsEveryFillWithinTheBudget) {
+  for (const picture_case& c : kPictures) {
+    SCOPED_TRACE(c.name);
+    parsed_picture expected = parse_picture(read_file(data_path(c.name)));
+    cgm_picture* p = cgm_load(data_path(c.name).c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ncolors, static_cast<int32_t>(expected.colours.size()));
+    EXPECT_LE(p->ncolors, 100);
+    size_t count = 0;
+    int64_t tris = 0, expected_tris = 0;
+    for (const element& e : expected.elements) expected_tris += triangles_of(e);
+    for (const cgm_prim* q = p->prims; q; q = q->next, count++) {
+      if (q->flags & 2) {
+        int32_t n = q->nvert;
+        if (n > 1 && q->vert[0] == q->vert[2 * n - 2] && q->vert[1] == q->vert[2 * n - 1]) n--;
+        if (n >= 3) {
+          EXPECT_EQ(q->ntri, n - 2) << "a fill lost in primitive " << count;
+        }
+        tris += q->ntri;
+        EXPECT_GE(q->fill_color, 1u);
+        EXPECT_LE(q->fill_color, 100u);
+      }
+      if (q->flags & 1) {
+        EXPECT_GE(q->width, 1);
+        EXPECT_GE(q->line_color, 1u);
+        EXPECT_LE(q->line_color, 100u);
+      }
+    }
+    EXPECT_EQ(count, expected.elements.size());
+    EXPECT_EQ(tris, expected_tris);
+    EXPECT_LE(tris, c.budget);
+  }
+}
+
 TEST(DataPictures, PalettesFitTheirScenes) {
   parsed_picture fish1 = parse_picture(read_file(data_path("fiske1.cgm")));
   parsed_picture disco = parse_picture(read_file(data_path("discoking.cgm")));
@@ -223,6 +262,25 @@ TEST(DataDrawings, StrokesStayOnScreenAndFillTheirScene) {
     }
     EXPECT_GE(segments, c.segments * 95 / 100);
     EXPECT_LE(segments, c.segments);
+  }
+}
+
+// The demo's own drawing loader: the same strokes, every point on the visible 320x200 screen in quarter
+// pixels (x 0..1279, y 0..799).
+TEST(DataDrawings, TheLoaderKeepsEveryStrokeOnScreen) {
+  for (const char* name : {"afrogirl.txt", "groovehero.txt"}) {
+    SCOPED_TRACE(name);
+    parsed_drawing expected = parse_drawing(read_file(data_path(name)));
+    line_drawing* d = drawing_load(data_path(name).c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->nstrokes, static_cast<int32_t>(expected.strokes.size()));
+    for (int32_t i = 0; i < d->nstrokes; i++) {
+      ASSERT_EQ(d->lengths[i], static_cast<int32_t>(expected.strokes[static_cast<size_t>(i)].size()));
+      for (int32_t k = 0; k < d->lengths[i]; k++) {
+        int16_t x = d->strokes[i][2 * k], y = d->strokes[i][2 * k + 1];
+        EXPECT_TRUE(x >= 0 && x <= 1279 && y >= 0 && y <= 799) << "stroke " << i << ": " << x << "," << y;
+      }
+    }
   }
 }
 
