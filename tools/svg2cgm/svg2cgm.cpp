@@ -925,8 +925,9 @@ int run_stars(const std::string& out1, const std::string& out2) {
       }
       return r;
     };
-    ring outer = star(5000, ds.inner, ds.twist);
-    ring inner = star(2600, ds.inner, ds.twist);
+    // the star leaves a margin in its frame, so that the nearest copies of the star field leave some sky
+    ring outer = star(4200, ds.inner, ds.twist);
+    ring inner = star(2200, ds.inner, ds.twist);
     prim p1{true, ds.fill, outer, 1, true};
     prim p2{true, ds.centre, inner, 1, true};
     ring edge = outer;
