@@ -363,8 +363,8 @@ struct reader {
       if (!closed.empty()) closed.back() = true;
     }
     int steps(double len) const {
-      int s = static_cast<int>(std::ceil(len / flat));
-      return s < 1 ? 1 : (s > 64 ? 64 : s);
+      double s = std::ceil(len / flat);  // NaN and huge values end up at the limits before the cast
+      return !(s > 1) ? 1 : (s > 64 ? 64 : static_cast<int>(s));
     }
     void cubic(svg_point p0, svg_point p1, svg_point p2, svg_point p3) {
       svg_point a = m->apply(p0), b = m->apply(p1), c = m->apply(p2), d = m->apply(p3);

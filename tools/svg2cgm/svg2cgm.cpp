@@ -830,7 +830,8 @@ int run_drawing(const std::string& in, const std::string& out, const options& o)
     long segs = 0;
     for (size_t oi : order) {
       const stroke& s = strokes[oi];
-      int n = std::max(1, static_cast<int>(std::lround(s.len / step)));
+      double want = std::round(s.len / step);
+      int n = !(want > 1) ? 1 : (want > 100000 ? 100000 : static_cast<int>(want));
       std::vector<ipt> r;
       size_t seg = 1;
       double acc = 0;
