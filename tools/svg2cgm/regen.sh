@@ -30,7 +30,7 @@ right=5,6,7,8,9,10,11,12,13,14,15,16,17
   --recolour 000000=6a1aa0 --dark-edge 30e8ff "${stars[@]}" --dark "$out/discokingblk.cgm"
 
 # Credits: the picture stands left of the credit words.
-"$tool" picture $pic/a_man_singing_01.svg "$out/heropic.cgm" --box 0.5 0.5 0.8 0.85 \
+"$tool" picture $pic/a_man_singing_01.svg "$out/heropic.cgm" --box 0.5 0.5 0.8 0.85 --backdrop e8e2d8 \
   --add $pic/electric_guitar_andrea__01r.svg 0.45 0.8 1.1 -65
 "$tool" picture $pic/breakdance_juliane_krug_01.svg "$out/basspal.cgm" --box 0.5 0.5 0.75 0.75 \
   --add $pic/bass_guitar_a.j._ashton_.svg 0.45 0.45 0.9 -60

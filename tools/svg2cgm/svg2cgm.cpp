@@ -9,7 +9,7 @@
 // frame, fractions, y from the top), --reserve R,G,B (fixed colours in the first slots, repeatable),
 // --add FILE CX CY H DEG / --under ... (more art over or under, centred at CX,CY of the main art's box,
 // H of its height, turned DEG), --add-only I,J,... (the shapes kept of the last added file), --rotate DEG,
-// --recolour RRGGBB=RRGGBB, --dark-edge RRGGBB, --dark OUT.cgm (a second file with the same table and outlines, dark fills and bright edges),
+// --recolour RRGGBB=RRGGBB, --backdrop RRGGBB (a convex hull under the main art), --dark-edge RRGGBB, --dark OUT.cgm (a second file with the same table and outlines, dark fills and bright edges),
 // --stroke-dots N (outline width, 0 drops strokes), --skip I,J,... (shape numbers left out),
 // --preview OUT.ppm (a 256x256 look at the result through the demo's own triangles).
 // Drawing options: --segments N, --box CX CY W H, --skip I,J,..., --min-length L.
@@ -63,6 +63,8 @@ struct options {
   };
   std::vector<extra> extras;
   std::map<uint32_t, uint32_t> recolour;
+  bool backdrop = false;
+  uint32_t backdrop_colour = 0;
   int curls_in = -1, curls_out = -1;
   double curl_size = 0;
   bool dark_edge_set = false;
@@ -142,6 +144,10 @@ bool parse_options(int argc, char** argv, int first, options* o) {
       need(1);
       if (o->extras.empty()) return false;
       o->extras.back().only = parse_list(argv[++i]);
+    } else if (a == "--backdrop") {
+      need(1);
+      o->backdrop = true;
+      o->backdrop_colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
     } else if (a == "--curls") {
       need(3);
       o->curls_in = std::atoi(argv[i + 1]);
@@ -216,6 +222,32 @@ void transform_shapes(std::vector<svg_shape>* v, double cx, double cy, double s,
 bool read_art(const std::string& path, const options& o, std::vector<svg_shape>* shapes, double* bx0, double* by0,
               double* bx1, double* by1) {
   if (!read_one(path, o.skip, shapes)) return false;
+  if (o.backdrop) {
+    // a convex hull under the main art, for art that leaves the page showing through between its shapes
+    std::vector<svg_point> pts;
+    for (const svg_shape& sh : *shapes)
+      for (const auto& sp : sh.subpaths) pts.insert(pts.end(), sp.begin(), sp.end());
+    std::sort(pts.begin(), pts.end(), [](svg_point a, svg_point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    auto turn = [](svg_point a, svg_point b, svg_point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    std::vector<svg_point> hull;
+    for (int pass = 0; pass < 2; pass++) {
+      size_t base = hull.size();
+      for (size_t k = 0; k < pts.size(); k++) {
+        svg_point q = pass == 0 ? pts[k] : pts[pts.size() - 1 - k];
+        while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+        hull.push_back(q);
+      }
+      hull.pop_back();
+    }
+    if (hull.size() >= 3) {
+      svg_shape back;
+      back.subpaths = {hull};
+      back.closed = {true};
+      back.has_fill = true;
+      back.fill = o.backdrop_colour;
+      shapes->insert(shapes->begin(), back);
+    }
+  }
   art_bounds(*shapes, bx0, by0, bx1, by1);
   double w = *bx1 - *bx0, h = *by1 - *by0;
   for (const options::extra& e : o.extras) {
