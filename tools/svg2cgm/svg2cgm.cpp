@@ -5,14 +5,27 @@
 //   svg2cgm stars OUT1.cgm OUT2.cgm            the two star shapes of the star field
 //   svg2cgm shapes IN.svg                      lists the shapes, to choose the numbers the options take
 //
-// Picture options: --budget N (triangles), --colours N, --box CX CY W H (where the art sits in the square
-// frame, fractions, y from the top), --reserve R,G,B (fixed colours in the first slots, repeatable),
-// --add FILE CX CY H DEG / --under ... (more art over or under, centred at CX,CY of the main art's box,
-// H of its height, turned DEG), --add-only I,J,... (the shapes kept of the last added file), --rotate DEG,
-// --recolour RRGGBB=RRGGBB, --backdrop RRGGBB (a convex hull under the main art), --dark-edge RRGGBB, --dark OUT.cgm (a second file with the same table and outlines, dark fills and bright edges),
-// --stroke-dots N (outline width, 0 drops strokes), --skip I,J,... (shape numbers left out),
-// --preview OUT.ppm (a 256x256 look at the result through the demo's own triangles).
-// Drawing options: --segments N, --box CX CY W H, --skip I,J,..., --min-length L.
+// Picture options:
+//   --budget N             triangles at most (the simplification coarsens until the picture fits)
+//   --colours N            colour slots at most (99 by default)
+//   --box CX CY W H        where the art sits in the square frame: centre and size as fractions, y from the top
+//   --reserve R,G,B        a fixed colour for the next of the first slots (repeatable)
+//   --skip I,J,...         shape numbers of the main file left out (see "shapes")
+//   --add FILE CX CY H DEG more art over the main art: centred at CX,CY of the main art's box, H of its
+//                          height, turned DEG degrees; --under places it below instead
+//   --add-only I,J,...     the shapes kept of the file added last
+//   --rotate DEG           turns the whole
+//   --recolour RRGGBB=RRGGBB  swaps one colour for another
+//   --backdrop RRGGBB      a convex hull under the main art, where the page showed through between shapes
+//   --fill-holes RRGGBB    holes become polygons of that colour over their shape instead of being bridged
+//   --dark OUT.cgm         a second file with the same colour table and outlines, every fill dark and edged
+//                          in its own colour, or in --dark-edge RRGGBB
+//   --stroke-dots N        outline width in dots (0 drops the outlines)
+//   --min-opacity A        shapes fainter than A are left out (0.5 by default)
+//   --preview OUT.ppm      a 256x256 look at the result
+// Drawing options: --segments N, --box CX CY W H (of the visible area), --skip, --add, --add-only,
+//   --min-length L (shorter strokes are left out), --curls IN OUT SIZE (curls of SIZE file units inside shape
+//   IN and outside shape OUT), --preview OUT.ppm (the finished drawing on the screen).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -40,7 +53,6 @@ struct prim {
   int colour;     // index into the working colour list
   ring pts;
   int width = 1;  // polyline width in dots
-  bool closed = false;
 };
 
 struct options {
@@ -397,7 +409,6 @@ std::vector<uint32_t> reduce_colours(const std::vector<uint32_t>& cols, const st
 struct picture {
   std::vector<uint32_t> table;  // slot k at index k - 1
   std::vector<prim> prims;      // colour = slot
-  std::vector<std::vector<int32_t>> tris;  // per prim, for the preview
 };
 
 // Douglas-Peucker on an open chain: both ends stay.
@@ -578,7 +589,6 @@ bool build_picture(const std::vector<svg_shape>& shapes, const placement& pl, co
     p.colour = slot_of[index[r.rgb]];
     p.pts = r.pts;
     p.width = o.stroke_dots;
-    p.closed = r.closed;
     pic->prims.push_back(p);
   }
   return true;
@@ -961,11 +971,11 @@ int run_stars(const std::string& out1, const std::string& out2) {
     // the star leaves a margin in its frame, so that the nearest copies of the star field leave some sky
     ring outer = star(4200, ds.inner, ds.twist);
     ring inner = star(2200, ds.inner, ds.twist);
-    prim p1{true, ds.fill, outer, 1, true};
-    prim p2{true, ds.centre, inner, 1, true};
+    prim p1{true, ds.fill, outer, 1};
+    prim p2{true, ds.centre, inner, 1};
     ring edge = outer;
     edge.push_back(outer[0]);
-    prim p3{false, ds.edge, edge, 2, true};
+    prim p3{false, ds.edge, edge, 2};
     pic.prims = {p1, p2, p3};
     for (const prim& p : pic.prims) {
       if (!p.fill) continue;
