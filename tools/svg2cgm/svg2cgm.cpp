@@ -614,8 +614,9 @@ bool write_cgm(const std::string& path, const std::string& name, const picture& 
                int edge_slot = 0) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  std::fprintf(f, "BEGMF \"%s\";\nmfversion 1;\nmfdesc \"Jive Rocket picture\";\nBEGPIC \"%s\";\n", name.c_str(),
-               name.c_str());
+  // the header other readers want: integer coordinates in the 0..kFrame square, indexed colours
+  std::fprintf(f, "BEGMF \"%s\";\nmfversion 1;\nmfdesc \"Jive Rocket picture\";\nvdctype integer;\n", name.c_str());
+  std::fprintf(f, "BEGPIC \"%s\";\nvdcext (0,0) (%d,%d);\ncolrmode indexed;\n", name.c_str(), kFrame, kFrame);
   std::fprintf(f, "colrtable 1\n");
   for (size_t i = 0; i < pic.table.size(); i++) {
     uint32_t c = pic.table[i];
