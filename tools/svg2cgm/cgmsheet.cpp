@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<tile> tiles(10);
-  // title, near the end of its zoom
+  // title, at the end of its zoom
   picture_palette(&tiles[0], pics[0]);
   tiles[0].pal[127] = {255, 150, 150};
   fill(&tiles[0], 127);
-  draw(&tiles[0], pics[0], 0, 80, 1000 - 15000 / 18);
+  draw(&tiles[0], pics[0], 0, 80, 1000 - 16200 / 18);
   // fish and stars: three fish, one above another
   for (int f = 0; f < 2; f++) {
     tile& t = tiles[1 + f];
