@@ -18,7 +18,7 @@ stars=(--reserve 255,204,0 --reserve 255,106,0 --reserve 255,45,155 --reserve 42
 feet=$pic/feet_in_sandals_jonadab__01.svg
 right=5,6,7,8,9,10,11,12,13,14,15,16,17
 "$tool" picture $feet "$out/ankels.cgm" --skip $right --add $feet 1.3 0.32 1.0 28 --add-only $right \
-  --rotate -12 --box 0.5 0.5 0.72 0.72
+  --rotate -12 --box 0.5 0.5 0.8 0.8
 
 # Fish swim right, 80 pixels wide; fiske2 keeps slots 1..3 for the colours its scene sets there.
 "$tool" picture $pic/brown_fish_01.svg "$out/fiske1.cgm" --budget 800 --box 0.5 0.5 0.96 0.96 "${stars[@]}"
