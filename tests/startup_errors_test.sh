@@ -19,7 +19,7 @@ expect_failure() {  # description, expected text, folder, environment...
   fi
 }
 
-mkdir -p "$work/empty" "$work/nofont" "$work/badpic" "$work/nomod"
+mkdir -p "$work/empty" "$work/nofont" "$work/badpic" "$work/nostar" "$work/nomod"
 expect_failure "no data folder" "data/groovehero.txt" "$work/empty"
 
 cp -r "$build/data" "$work/nofont/" && rm "$work/nofont/data/fontti.raw"
@@ -27,6 +27,9 @@ expect_failure "no font" "data/fontti.raw" "$work/nofont"
 
 cp -r "$build/data" "$work/badpic/" && echo "not a picture" >"$work/badpic/data/fiske2.cgm"
 expect_failure "damaged picture" "data/fiske2.cgm" "$work/badpic"
+
+cp -r "$build/data" "$work/nostar/" && rm "$work/nostar/data/stara2.cgm"
+expect_failure "no second star" "data/stara2.cgm" "$work/nostar"
 
 cp -r "$build/data" "$work/nomod/" && rm "$work/nomod/data/da_zoot.mod"
 expect_failure "no module" "data/da_zoot.mod" "$work/nomod"
