@@ -86,7 +86,7 @@ int shell_open_screen(int window) {
   return 0;
 }
 
-int shell_startup(int argc, char** argv) {
+int shell_load() {
   if (!(groovehero = drawing_load("data/groovehero.txt"))) return fail("data/groovehero.txt", "cannot be read");
   if (!(afrogirl = drawing_load("data/afrogirl.txt"))) return fail("data/afrogirl.txt", "cannot be read");
 
@@ -106,7 +106,19 @@ int shell_startup(int argc, char** argv) {
   if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
   rings_init();
   mosaic_init(32);
+  return 0;
+}
 
+int shell_load_music() {
+  int32_t size = 0;
+  uint8_t* image = read_module(&size);
+  if (!image) return fail(module_file, "cannot be read");
+  if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
+  return 0;
+}
+
+int shell_startup(int argc, char** argv) {
+  if (shell_load()) return 1;
   if (shell_open_screen(shell_wants_window(argc, argv))) return 1;
 
   answer_device('2');
@@ -116,10 +128,7 @@ int shell_startup(int argc, char** argv) {
     if (!mzx_init()) return fail("music driver", "cannot start even without sound");
   }
 
-  int32_t size = 0;
-  uint8_t* image = read_module(&size);
-  if (!image) return fail(module_file, "cannot be read");
-  if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
+  if (shell_load_music()) return 1;
   mzx_start(47);
 
   // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.

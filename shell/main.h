@@ -25,6 +25,12 @@ int shell_wants_window(int argc, char** argv);
 // Opens SDL and the 320x240x16 screen (window or full screen), cleared, captioned, cursor hidden.
 // 0 on success; 1 after printing SDL's reason.
 int shell_open_screen(int window);
+// Loads the line drawings, the pictures and the font and builds the effect tables, in the demo's order;
+// 0 on success; 1 after printing which file failed.
+int shell_load();
+// Reads data/da_zoot.mod whole (up to 1,000,000 bytes) and hands it to mzx_get; the music driver must be
+// initialised. 0 on success; 1 after printing what is wrong with the file.
+int shell_load_music();
 // The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
 int shell_startup(int argc, char** argv);
 // One frame of the loop; returns the quit flag.
