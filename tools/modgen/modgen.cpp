@@ -67,12 +67,14 @@ double rate_of_note(int note) { return kPaulaClock / kPeriods[note]; }
 
 struct Params {
   const Instrument* inst;
-  double num(const std::string& key, double def) const {
+  // The value of key (def when absent), which must lie in lo..hi.
+  double num(const std::string& key, double def, double lo = -1e6, double hi = 1e6) const {
     auto it = inst->kv.find(key);
     if (it == inst->kv.end()) return def;
     char* end = nullptr;
     double v = std::strtod(it->second.c_str(), &end);
     if (end == it->second.c_str() || *end) fail(inst->name + ": " + key + " is not a number");
+    if (!(v >= lo && v <= hi)) fail(inst->name + ": " + key + " outside " + std::to_string(lo) + ".." + std::to_string(hi));
     return v;
   }
   std::string str(const std::string& key, const std::string& def) const {
@@ -137,8 +139,8 @@ double start_ramp(size_t n, double rate) { return std::min(1.0, double(n) / (rat
 
 // Kick and tom: a sine falling in pitch, a short noise click, soft saturation.
 std::vector<double> synth_kick(const Params& p, double rate, Noise& rng) {
-  std::vector<double> v(size_t(p.num("len", 0.3) * rate));
-  double f0 = p.num("f0", 150), f1 = p.num("f1", 45), sweep = p.num("sweep", 0.03), decay = p.num("decay", 0.15);
+  std::vector<double> v(size_t(p.num("len", 0.3, 0.001, 3) * rate));
+  double f0 = p.num("f0", 150), f1 = p.num("f1", 45), sweep = p.num("sweep", 0.03, 1e-4, 10), decay = p.num("decay", 0.15, 1e-4, 10);
   double click = p.num("click", 0.2), drive = p.num("drive", 1.5), phase = 0;
   for (size_t n = 0; n < v.size(); ++n) {
     double t = double(n) / rate;
@@ -152,8 +154,8 @@ std::vector<double> synth_kick(const Params& p, double rate, Noise& rng) {
 
 // Snare: a short pitched body and high-passed noise with their own decays.
 std::vector<double> synth_snare(const Params& p, double rate, Noise& rng) {
-  std::vector<double> v(size_t(p.num("len", 0.25) * rate));
-  double tone = p.num("tone", 190), tdec = p.num("tonedecay", 0.05), ndec = p.num("noisedecay", 0.09);
+  std::vector<double> v(size_t(p.num("len", 0.25, 0.001, 3) * rate));
+  double tone = p.num("tone", 190), tdec = p.num("tonedecay", 0.05, 1e-4, 10), ndec = p.num("noisedecay", 0.09, 1e-4, 10);
   double mix = p.num("noise", 0.6), phase = 0;
   Biquad hp = Biquad::make("hp", p.num("hp", 1500), 0.7, rate);
   Biquad lp = Biquad::make("lp", p.num("lp", 9000), 0.7, rate);
@@ -170,9 +172,9 @@ std::vector<double> synth_snare(const Params& p, double rate, Noise& rng) {
 
 // Hats and cymbals: noise and six detuned square waves, high-passed, with an exponential decay.
 std::vector<double> synth_metal(const Params& p, double rate, Noise& rng) {
-  std::vector<double> v(size_t(p.num("len", 0.1) * rate));
+  std::vector<double> v(size_t(p.num("len", 0.1, 0.001, 3) * rate));
   static const double ratios[6] = {1.0, 1.4836, 1.8005, 2.5465, 2.6304, 3.897};
-  double base = p.num("metalf", 310), metal = p.num("metal", 0.4), decay = p.num("decay", 0.03);
+  double base = p.num("metalf", 310), metal = p.num("metal", 0.4), decay = p.num("decay", 0.03, 1e-4, 10);
   double ph[6] = {0, 0, 0, 0, 0, 0};
   Biquad hp1 = Biquad::make("hp", p.num("hp", 7000), 0.7, rate);
   Biquad hp2 = Biquad::make("hp", p.num("hp", 7000), 0.7, rate);
@@ -191,8 +193,8 @@ std::vector<double> synth_metal(const Params& p, double rate, Noise& rng) {
 
 // Hand clap: three quick noise bursts, then a band-passed tail.
 std::vector<double> synth_clap(const Params& p, double rate, Noise& rng) {
-  std::vector<double> v(size_t(p.num("len", 0.2) * rate));
-  double decay = p.num("decay", 0.06);
+  std::vector<double> v(size_t(p.num("len", 0.2, 0.001, 3) * rate));
+  double decay = p.num("decay", 0.06, 1e-4, 10);
   Biquad bp = Biquad::make("bp", p.num("bp", 1200), p.num("q", 1.2), rate);
   for (size_t n = 0; n < v.size(); ++n) {
     double t = double(n) / rate, env;
@@ -252,11 +254,11 @@ std::vector<std::pair<double, double>> wave_harmonics(const Params& p, int count
 // so the loop is seamless by construction. A brightness filter and the level fall from their attack values
 // to their sustain values, reaching them exactly where the loop begins (or decaying to silence for a one-shot).
 std::vector<double> synth_tone(const Params& p, double rate, Noise& rng, int& loopstart, int& looplen) {
-  int cycle = int(p.num("cycle", 64)), per_loop = int(p.num("cycles", 1));
+  int cycle = int(p.num("cycle", 64, 4, 4096)), per_loop = int(p.num("cycles", 1, 1, 1024));
   int64_t L = int64_t(cycle) * per_loop;
-  if (L % 4 || L <= 0) fail(p.inst->name + ": cycle x cycles must be a positive multiple of 4");
+  if (L % 4 || L > 65536) fail(p.inst->name + ": cycle x cycles must be a multiple of 4 up to 65536");
   std::vector<double> chord = p.list("chord", "0");
-  int detune = int(p.num("detune", 0));
+  int detune = int(p.num("detune", 0, 0, 64));
   double formant = p.num("formant", 0), fgain = p.num("fgain", 0), fbw = p.num("fbw", 400);
   bool random_phase = p.num("rphase", 0) != 0;
   double root = rate / cycle;
@@ -264,6 +266,7 @@ std::vector<double> synth_tone(const Params& p, double rate, Noise& rng, int& lo
   auto shape = wave_harmonics(p, harmonics);
   std::vector<Partial> parts;
   for (double st : chord) {
+    if (!(st >= -24 && st <= 36)) fail(p.inst->name + ": chord notes lie within -24..36 semitones");
     int64_t c0 = std::llround(per_loop * std::pow(2.0, st / 12.0));
     for (int copy = 0; copy <= (detune ? 1 : 0); ++copy) {
       int64_t c = c0 + copy * detune;
@@ -281,15 +284,15 @@ std::vector<double> synth_tone(const Params& p, double rate, Noise& rng, int& lo
     }
   }
   bool oneshot = p.num("oneshot", 0) != 0;
-  double attack = p.num("attack", 0.002), decay = p.num("decay", 0.2), sus = p.num("sus", 0.5);
-  double cut0 = p.num("cut0", 20000), cut1 = p.num("cut1", 20000), cdecay = p.num("cdecay", decay);
+  double attack = p.num("attack", 0.002), decay = p.num("decay", 0.2, 1e-4, 10), sus = p.num("sus", 0.5);
+  double cut0 = p.num("cut0", 20000, 10, 1e5), cut1 = p.num("cut1", 20000, 10, 1e5), cdecay = p.num("cdecay", decay, 1e-4, 10);
   size_t total;
   if (oneshot) {
-    total = size_t(p.num("len", 0.5) * rate);
+    total = size_t(p.num("len", 0.5, 0.001, 3) * rate);
     loopstart = 0;
     looplen = 0;
   } else {
-    loopstart = int(p.num("hold", 0.1) * rate) & ~1;
+    loopstart = int(p.num("hold", 0.1, 0, 2) * rate) & ~1;
     looplen = int(L);
     total = size_t(loopstart) + size_t(L) + 2;  // two bytes of the loop's continuation: the mixer reads one
   }
@@ -327,10 +330,10 @@ std::vector<double> synth_tone(const Params& p, double rate, Noise& rng, int& lo
 
 // Bell and electric piano: two-operator FM with whole-number ratios, so the settled tone loops on one cycle.
 std::vector<double> synth_fm(const Params& p, double rate, int& loopstart, int& looplen) {
-  int cycle = int(p.num("cycle", 64));
-  int ratio = int(p.num("ratio", 1));
-  double i0 = p.num("index0", 3), i1 = p.num("index1", 0.5), decay = p.num("decay", 0.3), sus = p.num("sus", 0.3);
-  loopstart = int(p.num("hold", 0.5) * rate) & ~1;
+  int cycle = int(p.num("cycle", 64, 4, 4096));
+  int ratio = int(p.num("ratio", 1, 1, 16));
+  double i0 = p.num("index0", 3), i1 = p.num("index1", 0.5), decay = p.num("decay", 0.3, 1e-4, 10), sus = p.num("sus", 0.3);
+  loopstart = int(p.num("hold", 0.5, 0, 2) * rate) & ~1;
   looplen = cycle;
   size_t total = size_t(loopstart) + size_t(cycle) + 2;
   std::vector<double> v(total);
@@ -372,7 +375,7 @@ std::vector<double> synth_mix(const Params& p, const std::vector<Instrument>& al
 
 std::vector<double> synth_raw(const Instrument& in, const std::vector<Instrument>& all, double rate, int& ls, int& ll) {
   Params p{&in};
-  Noise rng(uint32_t(p.num("seed", 1000 + in.number)));
+  Noise rng(uint32_t(p.num("seed", 1000 + in.number, 0, 4294967295.0)));
   ls = ll = 0;
   if (in.kind == "kick") return synth_kick(p, rate, rng);
   if (in.kind == "snare") return synth_snare(p, rate, rng);
@@ -395,7 +398,7 @@ void build_sample(Instrument& in, const std::vector<Instrument>& all) {
   if (v.size() % 2) v.push_back(0.0);
   double peak = 1e-9;
   for (double x : v) peak = std::max(peak, std::fabs(x));
-  double scale = 127.0 * p.num("level", 1.0) / peak;
+  double scale = 127.0 * p.num("level", 1.0, 0.01, 1.0) / peak;
   in.data.resize(v.size());
   in.peak = 0;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -450,8 +453,7 @@ std::vector<Instrument> read_instruments(const std::string& path) {
     in.number = int(list.size()) + 1;
     if (in.number > 31) fail("more than 31 instruments");
     Params p{&in};
-    in.volume = int(p.num("vol", 64));
-    if (in.volume < 0 || in.volume > 64) fail(in.name + ": vol outside 0..64");
+    in.volume = int(p.num("vol", 64, 0, 64));
     in.note = parse_note(p.str("note", p.str("ref", "C-3")));
     if (in.note < 0) fail(in.name + ": bad note");
     list.push_back(in);
