@@ -1,4 +1,9 @@
 // CGM clear-text loader: colour table and primitives in 16.16 model units, filled polygons cut into triangles.
+//
+//   cgm_picture* p = cgm_load("data/fiske1.cgm");   // null: cannot be opened, or no "BEGMF" first
+//   for (cgm_prim* q = p->prims; q; q = q->next) ...  // file order is drawing order
+//
+// A damaged picture never fails half-way: the load stops at the end of the file and keeps what it read.
 #pragma once
 #include <cstdint>
 
@@ -21,5 +26,17 @@ struct cgm_picture {
   cgm_prim* prims;       // first primitive in file order, or null
 };
 
+// File colour index (0..99) -> colour slot. Kept from one load to the next; 0 where no load set it.
+extern uint32_t clut[100];
+
 // Loads a picture; null when the file cannot be opened or is not a CGM clear-text picture. Never freed.
+// Elements of any length are kept whole; point coordinates are held within +-(2^30 - 1) file units.
 cgm_picture* cgm_load(const char* path);
+
+// 1 when T lies strictly left of the directed line A->B (y up), else 0. Exact whenever the differences of
+// the coordinates stay below 2^31 (as the loader's points do); never overflows.
+int32_t leftof(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t tx, int32_t ty);
+
+// Cuts the first n points of `points` (x, y pairs, |coordinates| < 2^30) into primitive->tri by ear
+// clipping and sets primitive->ntri (n - 2, or 0 when it gives up or n < 3). Reorders `points` in place.
+void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n);

@@ -1,4 +1,7 @@
 // The picture rasteriser: triangles as spans and outlines as stacks of dots, in quarter-pixel coordinates.
+//
+// Everything draws into the first 320 x 200 bytes of a chunky buffer and clips to them; only the low
+// 8 bits of a colour are written; nothing is allocated.
 #pragma once
 #include <cstdint>
 #include "cgm.h"
@@ -8,3 +11,18 @@ using cgm_transform = void (*)(int32_t x, int32_t y, int32_t* out_x, int32_t* ou
 
 // Draws every primitive of the picture into the 320x200 buffer; fills first, then the outline.
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform);
+
+// Fills the triangle (x0, y0), (x1, y1), (x2, y2), quarter pixels, one span per row.
+void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+             int32_t colour);
+// One segment `width` dots thick; equal endpoints give a single dot whatever the width.
+void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour);
+// The stepping that cgm_line and the line drawings share: the endpoints must differ; width <= 0 draws nothing.
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour);
+// `count` dots 4 quarter pixels apart, from (x_first, y) to the right; the ones off the buffer are skipped.
+void cgm_dot_row(uint8_t* buffer, int64_t x_first, int32_t y, int64_t count, int32_t colour);
+// Plots the pixel nearest to (x, y) when it lies in the buffer.
+void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour);
+// Sets all 64000 bytes of the buffer to 0; the picture is not used.
+void cgm_clear(const cgm_picture* picture, uint8_t* buffer);

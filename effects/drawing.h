@@ -8,7 +8,13 @@ struct line_drawing {
   int32_t lengths[1000];
 };
 
-// Loads a drawing file; null when it cannot be opened. Never freed.
+// Loads a drawing file; null when it cannot be opened. Never freed. Reading stops at the -1 marker, at the
+// end of the file, at 1000 strokes or at another negative count, keeping the strokes read; a stroke cut by
+// the end of the file keeps its whole points. Words that are no numbers are passed over.
 line_drawing* drawing_load(const char* path);
 // Draws segments from..to (numbered across all strokes) two dots thick.
 void drawing(uint8_t* buffer, const line_drawing* d, int32_t from, int32_t to, int colour);
+// cgm_line, except that equal endpoints give `width` dots side by side at x0 - 2 * width + 4 * j, y0.
+void ceegm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int colour);
+// One pixel, exactly as cgm_dot.
+void ceegm_dot(uint8_t* buffer, int32_t x, int32_t y, int colour);

@@ -2,7 +2,17 @@
 #pragma once
 #include <cstdint>
 
-// Reads up to 122,880 bytes of the font image; 0, or -1 when the file cannot be opened.
+// The font image: 320 x 384 bytes, variant v in rows 128v..128v+127, glyph i in the 32x32 cell at column
+// 32 * (i mod 10), row 32 * (i / 10) of its variant. 0 is ink, 255 transparent, anything else shadow.
+extern uint8_t fnt[122880];
+// The characters with glyphs, in cell order (38 of them).
+extern const char chars[39];
+
+// Reads up to 122,880 bytes of the font image; 0, or -1 when the file cannot be opened (fnt untouched).
 int writeri_init(const char* path);
-// Writes text at (x, y) (its centre when centre != 0); every glyph box must lie inside rows 0..199.
+// Draws the glyph of ch in variant 0..2 with its box's top-left at (x, y); nothing for a character without a
+// glyph or another variant. The box is clipped to columns 0..319 and rows 0..199.
+void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t colour);
+// Writes text at (x, y) (its centre when centre != 0), 22 pixels a character, variant (time / 140 + k) mod 3
+// for character k. Callers keep every glyph box inside rows 0..199; what falls outside is clipped.
 void writeri(uint8_t* buffer, int x, int y, const char* text, int centre, int32_t time, uint8_t colour);

@@ -100,6 +100,8 @@ int shell_startup(int argc, char** argv) {
     if (!(*p.slot = cgm_load(p.path))) return fail(p.path, "cannot be opened or is not a CGM clear-text picture");
 
   staraz_init();
+  if (!c1) return fail("data/stara.cgm", "cannot be opened or is not a CGM clear-text picture");
+  if (!c2) return fail("data/stara2.cgm", "cannot be opened or is not a CGM clear-text picture");
   dots_init();
   if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
   rings_init();

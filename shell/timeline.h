@@ -1,15 +1,26 @@
 // The scene timeline: the music position picks one of ten scenes, which draws the frame.
+//
+// Each scene runs its set-up (palette entries, a cleared buffer) on its first frame only, and keeps its
+// start time as the origin of its own clock. Scenes that lay text over a copy draw the copy in puh and
+// point dest at it.
 #pragma once
 #include <cstdint>
 #include "cgm.h"
 #include "drawing.h"
 
-// Loaded at start-up, kept for the whole run.
+// Loaded at start-up, kept for the whole run; every pointer must be set before the first frame.
 extern cgm_picture *heropic, *basspal, *ankels, *fiske1, *fiske2, *discoking, *discokingblk, *bottles;
 extern line_drawing *groovehero, *afrogirl;
 
-// Forgets every scene's start: each scene's set-up runs again on its first frame.
+extern char tst[200];             // the text buffer that scenes cut short and hand to the writer
+extern const char* const kriit[100];  // the greetings; slots without text are null
+extern uint8_t palli[100][3];     // the finale's faded palette
+
+// Marks every scene as not entered (start times -1) and the drawn-up-to counter 0.
 void timeline_reset();
-// Draws the frame for music position m at time `now` into buf (and puh, pointing dest at it); may set
-// quit_flag.
+// The scene (1..10) whose range holds music position m; positions below 200, negative ones included,
+// are scene 1's, and everything above 2299 is scene 10's.
+int timeline_scene(int32_t m);
+// Draws the frame for music position m at time `now` (ms since the first row) into buf, or into puh with
+// dest pointed at it; the last scene sets quit_flag from position 2500 on.
 void timeline(int32_t m, int32_t now);

@@ -1,11 +1,329 @@
-// The software mixer (placeholder until the real one lands: renders silence).
+// The software mixer: channel settings, their take-over at each mixing call, the resampling loops and the
+// conversion of the 32-bit sums into 16-bit or 8-bit output.
 #include "sd_mix.h"
-#include <cstring>
 
+#include <cmath>
+
+#include "sd_main.h"
+
+// Amiga clock constant that turns a period into a playback rate in bytes a second.
+constexpr int32_t amiga_clock = 3546836;
+constexpr int32_t main_volume_ceiling = 252;
+constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
+constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
+constexpr int position_shift = 32;  // positions and steps are 32.32
+
+mix_sample_record mix_samples[mix_max_samples];
+mix_channel_record mix_channels[mix_max_channels];
+mix_channel_record mix_realchannels[mix_max_channels];
 int sd_mix_rate = 44100;
 int sd_mix_interpolation = 0;
+std::atomic<int> mix_mainvolume{63};
 
-void sd_mix_init(int rate) { sd_mix_rate = rate; }
-void sd_mix_setfunctions() {}
-void sd_mix_mono(void* out, int count, int sixteen) { std::memset(out, sixteen ? 0 : 128, sixteen ? 2 * count : count); }
-void sd_mix_stereo(void* out, int count, int sixteen) { std::memset(out, sixteen ? 0 : 128, sixteen ? 4 * count : 2 * count); }
+static mix_channel_record* curchan = nullptr;
+static int mix_activechannels = 4;
+static int32_t mix_buffer32[mix_buffer_words];
+
+static void sd_mix_initchannel(mix_channel_record* ch) {
+  *ch = mix_channel_record{};
+  ch->panning = 127;
+  ch->newperiod = 1;
+  ch->retrig = 1;
+}
+
+static void sd_mix_initsample(mix_sample_record* s) { *s = mix_sample_record{}; }
+
+// The 32.32 position and step as single 64-bit words: adding them is long_addition exactly, since the carry
+// out of the fraction goes into the whole part and the whole part wraps at 2^32.
+static inline uint64_t join(uint32_t whole, uint32_t fraction) {
+  return (static_cast<uint64_t>(whole) << position_shift) | fraction;
+}
+static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> position_shift); }
+static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v); }
+
+// What one output sample adds for a channel standing at pos:frac.
+template <bool interpolate>
+static inline int32_t contribution(const int8_t* data, uint64_t p, int32_t gain) {
+  const uint32_t pos = whole_of(p);
+  if constexpr (interpolate) {
+    const int32_t w = static_cast<int32_t>(fraction_of(p) >> weight_shift);
+    const int32_t a = w * data[pos + 1];
+    const int32_t b = (63 - w) * data[pos];
+    return ((gain * a) >> 6) + ((gain * b) >> 6);
+  } else {
+    return gain * data[pos];
+  }
+}
+
+template <bool interpolate, bool stereo>
+static inline void add_sample(int32_t* acc, const int8_t* data, uint64_t p, int32_t g0, int32_t g1) {
+  acc[0] += contribution<interpolate>(data, p, g0);
+  if constexpr (stereo) acc[1] += contribution<interpolate>(data, p, g1);
+}
+
+// One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
+// advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
+// sample that crosses through the exact bound rule.
+template <bool interpolate, bool stereo, bool park_at_length>
+static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
+  if (count <= 0) return;
+  const int8_t* const data = ch->data;
+  const uint32_t loopstart = ch->loopstart;
+  const uint32_t loopend = ch->loopend;
+  const uint32_t length = ch->length;
+  const bool looping = ch->looping != 0;
+  const uint32_t park = park_at_length ? length : 0;
+  uint64_t p = join(ch->pos, ch->frac);
+  uint64_t s = join(static_cast<uint32_t>(ch->stepint), ch->stepfrac);
+  constexpr int width = stereo ? 2 : 1;
+
+  int remaining = count;
+  while (remaining > 0) {
+    if (s != 0) {
+      // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
+      // ending at 2^32 - 1 would give a limit of 2^64, read here as 0: it takes the exact rule every sample.)
+      const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
+      const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
+      const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
+      // Four samples a turn from p + s .. p + 4s; none of these sums wraps inside the run.
+      const uint64_t s2 = 2 * s, s3 = 3 * s, s4 = 4 * s;
+      int i = 0;
+      for (; i + 4 <= run; i += 4) {
+        add_sample<interpolate, stereo>(acc, data, p + s, g0, g1);
+        add_sample<interpolate, stereo>(acc + width, data, p + s2, g0, g1);
+        add_sample<interpolate, stereo>(acc + 2 * width, data, p + s3, g0, g1);
+        add_sample<interpolate, stereo>(acc + 3 * width, data, p + s4, g0, g1);
+        p += s4;
+        acc += 4 * width;
+      }
+      for (; i < run; ++i) {
+        p += s;
+        add_sample<interpolate, stereo>(acc, data, p, g0, g1);
+        acc += width;
+      }
+      remaining -= run;
+      if (remaining == 0) break;
+    }
+
+    // The sample that meets the bound (or the first one of a channel standing still), by the rule itself.
+    p += s;
+    const uint32_t pos = whole_of(p);
+    if (looping) {
+      // However far the position passed loopend is dropped; the fraction stays.
+      if (pos > loopend) p = join(loopstart + 1, fraction_of(p));
+    } else if (pos >= length) {
+      s = 0;
+      p = join(park, fraction_of(p));
+    }
+    const int32_t v0 = contribution<interpolate>(data, p, g0);
+    const int32_t v1 = stereo ? contribution<interpolate>(data, p, g1) : 0;
+    acc[0] += v0;
+    if constexpr (stereo) acc[1] += v1;
+    acc += width;
+    --remaining;
+
+    if (s == 0) {
+      // Standing still: the sample just taken has already applied the bound rule, and applying it again
+      // changes nothing, so every remaining sample adds the same values.
+      for (int i = 0; i < remaining; ++i) {
+        acc[0] += v0;
+        if constexpr (stereo) acc[1] += v1;
+        acc += width;
+      }
+      remaining = 0;
+    }
+  }
+
+  ch->pos = whole_of(p);
+  ch->frac = fraction_of(p);
+  ch->stepint = static_cast<int32_t>(whole_of(s));
+  ch->stepfrac = fraction_of(s);
+}
+
+template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
+static void convert(const int32_t* acc, Sample* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    int32_t v = acc[i] >> shift;
+    v = v < low ? low : v;
+    v = v > high ? high : v;
+    out[i] = static_cast<Sample>(v + offset);
+  }
+}
+
+static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
+  return static_cast<int32_t>(main_volume * static_cast<uint32_t>(volume) * static_cast<uint32_t>(weight) / 8064u);
+}
+
+static void take_over_active_channels() {
+  for (int i = 0; i < mix_activechannels; ++i) mix_copychannel(&mix_realchannels[i], &mix_channels[i]);
+}
+
+// ---- internal steps ----
+
+void mix_copychannel(mix_channel_record* real, mix_channel_record* settings) {
+  const uint32_t pos = real->pos;
+  const uint32_t frac = real->frac;
+  const int32_t stepint = real->stepint;
+  const uint32_t stepfrac = real->stepfrac;
+  *real = *settings;
+  if (settings->retrig == 0) {
+    real->pos = pos;
+    real->frac = frac;
+  } else {
+    settings->retrig = 0;
+  }
+  if (settings->newperiod == 0) {
+    real->stepint = stepint;
+    real->stepfrac = stepfrac;
+  } else {
+    settings->newperiod = 0;
+  }
+}
+
+void long_addition(uint32_t& pos, uint32_t& frac, int32_t& stepint, uint32_t& stepfrac) {
+  const uint32_t old = frac;
+  frac += stepfrac;
+  pos += static_cast<uint32_t>(stepint) + (frac < old ? 1u : 0u);
+}
+
+void sd_c_mixmono(mix_channel_record* ch, int32_t* acc, int count, int32_t gain) {
+  mix_one_channel<false, false, false>(ch, acc, count, gain, 0);
+}
+void sd_c_imixmono(mix_channel_record* ch, int32_t* acc, int count, int32_t gain) {
+  mix_one_channel<true, false, true>(ch, acc, count, gain, 0);
+}
+void sd_c_mixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t left, int32_t right) {
+  mix_one_channel<false, true, true>(ch, acc, count, left, right);
+}
+void sd_c_imixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t left, int32_t right) {
+  mix_one_channel<true, true, false>(ch, acc, count, left, right);
+}
+
+void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count) { convert<int16_t, -32768, 32767, 0, 0>(acc, out, count); }
+void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count) { convert<uint8_t, -128, 127, 9, 128>(acc, out, count); }
+void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count) {
+  convert<int16_t, -32768, 32767, 0, 0>(acc, out, 2 * count);
+}
+void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count) {
+  convert<uint8_t, -128, 127, 9, 128>(acc, out, 2 * count);
+}
+
+// ---- channel operations ----
+
+int mix_getsample(int index, int8_t* data, int length, int loopstart, int loopend, int looping) {
+  mix_sample_record& s = mix_samples[index];
+  s.data = data;
+  s.length = static_cast<uint32_t>(length);
+  s.loopstart = static_cast<uint32_t>(loopstart);
+  s.loopend = static_cast<uint32_t>(loopend);
+  s.looping = looping;
+  return 1;
+}
+
+void mix_selectchannel(int channel) { curchan = &mix_channels[channel]; }
+
+void mix_setsample(int index) {
+  const mix_sample_record& s = mix_samples[index];
+  curchan->data = s.data;
+  curchan->length = s.length;
+  curchan->loopstart = s.loopstart;
+  curchan->loopend = s.loopend;
+  curchan->looping = s.looping;
+}
+
+void mix_setvolume(int volume) { curchan->volume = volume; }
+
+void mix_setpanning(int panning) { curchan->panning = panning; }
+
+void mix_setoffset(uint32_t offset) {
+  if (offset > curchan->loopend) curchan->looping = 0;
+  if (offset < curchan->length) {
+    curchan->pos = offset;
+    curchan->frac = 0;
+    curchan->retrig = 1;
+  }
+}
+
+void mix_setamigaperiod(int period) {
+  double f = 0.0;
+  if (period != 0) {
+    curchan->stepint = (amiga_clock / period) / sd_mix_rate;
+    double whole = 0.0;
+    f = std::modf(static_cast<double>(amiga_clock) / (static_cast<double>(period) * static_cast<double>(sd_mix_rate)), &whole);
+  } else {
+    curchan->stepint = 0;
+  }
+  // |f| < 1, so the scaled fraction lies strictly within +-2^24 and converts safely.
+  const int32_t scaled = static_cast<int32_t>(f * static_cast<double>(1 << fraction_bits));
+  curchan->stepfrac = static_cast<uint32_t>(scaled) << (32 - fraction_bits);
+  curchan->newperiod = 1;
+}
+
+void mix_setmainvolume(int volume) {
+  mix_mainvolume.store(volume >= main_volume_ceiling ? main_volume_ceiling : volume, std::memory_order_relaxed);
+}
+
+void mix_setactivechannels(int count) { mix_activechannels = count; }
+
+// ---- module operations ----
+
+void sd_mix_init(int rate) {
+  sd_mix_rate = rate;
+  for (int i = 0; i < mix_max_channels; ++i) {
+    sd_mix_initchannel(&mix_channels[i]);
+    sd_mix_initchannel(&mix_realchannels[i]);
+  }
+  for (int i = 0; i < mix_max_samples; ++i) sd_mix_initsample(&mix_samples[i]);
+}
+
+void sd_mix_setfunctions() {
+  sd_getsample = mix_getsample;
+  sd_selectchannel = mix_selectchannel;
+  sd_setsample = mix_setsample;
+  sd_setvolume = mix_setvolume;
+  sd_setpanning = mix_setpanning;
+  sd_setoffset = mix_setoffset;
+  sd_setamigaperiod = mix_setamigaperiod;
+  sd_setmainvolume = mix_setmainvolume;
+  sd_setactivechannels = mix_setactivechannels;
+}
+
+void sd_mix_mono(void* out, int count, int sixteen) {
+  take_over_active_channels();
+  const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
+  for (int i = 0; i < count; ++i) mix_buffer32[i] = 0;
+  for (int i = 0; i < mix_activechannels; ++i) {
+    mix_channel_record* ch = &mix_realchannels[i];
+    // An idle channel does not advance: with its volume back it resumes where it stood.
+    if (ch->length == 0 || ch->volume == 0) continue;
+    const int32_t gain = gain_of(main_volume, ch->volume, 255);
+    if (sd_mix_interpolation)
+      sd_c_imixmono(ch, mix_buffer32, count, gain);
+    else
+      sd_c_mixmono(ch, mix_buffer32, count, gain);
+  }
+  if (sixteen)
+    sd_c_mono32tom16i(mix_buffer32, static_cast<int16_t*>(out), count);
+  else
+    sd_c_mono32tom8u(mix_buffer32, static_cast<uint8_t*>(out), count);
+}
+
+void sd_mix_stereo(void* out, int count, int sixteen) {
+  take_over_active_channels();
+  const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
+  for (int i = 0; i < 2 * count; ++i) mix_buffer32[i] = 0;
+  for (int i = 0; i < mix_activechannels; ++i) {
+    mix_channel_record* ch = &mix_realchannels[i];
+    if (ch->length == 0 || ch->volume == 0) continue;
+    const int32_t left = gain_of(main_volume, ch->volume, 255 - ch->panning);
+    const int32_t right = gain_of(main_volume, ch->volume, ch->panning);
+    if (sd_mix_interpolation)
+      sd_c_imixstereo(ch, mix_buffer32, count, left, right);
+    else
+      sd_c_mixstereo(ch, mix_buffer32, count, left, right);
+  }
+  if (sixteen)
+    sd_c_stereo32tos16i(mix_buffer32, static_cast<int16_t*>(out), count);
+  else
+    sd_c_stereo32tos8u(mix_buffer32, static_cast<uint8_t*>(out), count);
+}

@@ -1,0 +1,74 @@
+// Speed of the star field (one frame of six copies) and of a 300-segment stretch of a line drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drawing.h"
+#include "staraz.h"
+
+namespace {
+
+std::string write_temp(const char* name, const std::string& text) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// A five-pointed star, filled and outlined, the kind the star field spins.
+std::string star(int colour) {
+  std::string t = "BEGMF 'star'; colrtable 1 255 255 0 255 128 0; fillcolr " + std::to_string(colour) +
+                  "; linecolr 2; edgewidth 30; polygon";
+  const int pts[] = {5000, 10000, 6200, 6500, 10000, 6500, 7000, 4000, 8100, 0,
+                     5000, 2500,  1900, 0,    3000,  4000, 0,    6500, 3800, 6500};
+  for (int i = 0; i < 10; i++) t += " (" + std::to_string(pts[2 * i]) + "," + std::to_string(pts[2 * i + 1]) + ")";
+  return t + " (5000,10000);";
+}
+
+void BM_staraz_frame(benchmark::State& state) {
+  c1 = cgm_load(write_temp("bench_stara.cgm", star(1)).c_str());
+  c2 = cgm_load(write_temp("bench_stara2.cgm", star(2)).c_str());
+  std::vector<uint8_t> buffer(320 * 256);
+  int32_t t = 0;
+  for (auto _ : state) {
+    staraz(buffer.data(), t);
+    t += 20;
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_staraz_frame);
+
+// Strokes of 50 points wandering over the visible area: about 4,900 segments.
+void BM_drawing_300_segments(benchmark::State& state) {
+  std::string t;
+  uint32_t s = 11;
+  auto next = [&](int32_t range) { return static_cast<int32_t>((s = s * 1664525u + 1013904223u) >> 12) % range; };
+  for (int k = 0; k < 100; k++) {
+    t += "50";
+    int32_t x = next(2560), y = 208 + next(1600);
+    for (int i = 0; i < 50; i++) {
+      x = (x + next(121) - 60 + 2560) % 2560;
+      y = 208 + (y - 208 + next(121) - 60 + 1600) % 1600;
+      t += " " + std::to_string(x) + " " + std::to_string(y);
+    }
+    t += "\n";
+  }
+  line_drawing* d = drawing_load(write_temp("bench_drawing.txt", t + "-1\n").c_str());
+  std::vector<uint8_t> buffer(320 * 256);
+  int32_t from = 0;
+  for (auto _ : state) {
+    drawing(buffer.data(), d, from, from + 299, 3);
+    from = (from + 300) % 4500;
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_drawing_300_segments);
+
+}  // namespace
+
+BENCHMARK_MAIN();

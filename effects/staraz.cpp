@@ -1,0 +1,59 @@
+// Star field: six copies of the star pictures, turned together, at depths spaced through 0..999.
+#include "staraz.h"
+
+#include <cmath>
+
+#include "cgm_soft.h"
+#include "fixed.h"
+
+constexpr int32_t copies = 6;
+constexpr int32_t depth_range = 1000;
+constexpr int32_t depth_spacing = 200;
+constexpr int32_t time_offset = 100000;  // keeps the dividend of the depth positive from t = -100000 up
+constexpr int32_t fixed_copy = 5;        // the copy that would share copy 0's depth
+constexpr int32_t fixed_depth = 1080;    // depth 990 plus the 90 every depth gets
+constexpr int32_t eye = 90;
+constexpr int32_t focal = 400;
+constexpr int32_t placement = 100;
+constexpr double unit = 16384.0;
+
+cgm_picture* c1;
+cgm_picture* c2;
+staraz_state_t staraz_state;
+
+void staraz_init() {
+  c1 = cgm_load("data/stara.cgm");
+  c2 = cgm_load("data/stara2.cgm");
+}
+
+void staraz_setup(int32_t t, int32_t i) {
+  staraz_state_t& s = staraz_state;
+  s.angel = static_cast<float>(t * 0.001);
+  s.stupid = i;
+  int64_t depth = (static_cast<int64_t>(t) + time_offset + depth_spacing * i) % depth_range;
+  s.z = static_cast<int32_t>(depth);
+  double angle = s.angel;
+  // |cos|, |sin| <= 1 keep every product inside the 32-bit range before truncation.
+  s.a = static_cast<int32_t>(std::cos(angle) * unit);
+  s.b = static_cast<int32_t>(std::sin(angle) * -unit);
+  s.c = static_cast<int32_t>(std::sin(angle) * unit);
+  s.d = s.a;
+}
+
+void transform(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y) {
+  const staraz_state_t& s = staraz_state;
+  int32_t X = (mul_wrap(x, s.a) >> scale_shift) + (mul_wrap(y, s.b) >> scale_shift);
+  int32_t Y = (mul_wrap(x, s.c) >> scale_shift) + (mul_wrap(y, s.d) >> scale_shift);
+  int32_t depth = s.stupid == fixed_copy ? fixed_depth : s.z + eye;
+  X = X * focal / depth;
+  Y = Y * focal / depth;
+  *out_x = ((X * placement) >> scale_shift) + 640;
+  *out_y = 400 - ((Y * placement) >> scale_shift);
+}
+
+void staraz(uint8_t* buffer, int32_t t) {
+  for (int32_t i = 0; i < copies; i++) {
+    staraz_setup(t, i);
+    cgm_render(i % 2 ? c1 : c2, buffer, transform);
+  }
+}

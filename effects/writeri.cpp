@@ -1,0 +1,90 @@
+// Bitmap-font text writer: glyphs straight from the font image into a chunky buffer.
+#include "writeri.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+static constexpr int font_width = 320;
+static constexpr int variant_bytes = 128 * font_width;  // one variant: 4 rows of 32-row cells
+static constexpr int glyph_width = 28;
+static constexpr int glyph_height = 32;
+static constexpr int advance = 22;
+static constexpr int screen_width = 320;
+static constexpr int screen_rows = 200;
+static constexpr uint8_t ink = 0;
+static constexpr uint8_t transparent = 255;
+
+const char chars[39] = "abcdefghijklmnopqrstuvwxyz1234567890!'";
+
+// Glyph number of every byte, -1 for none: the first match in chars, as a search from its start finds it.
+static constexpr std::array<int8_t, 256> glyph_numbers = [] {
+  std::array<int8_t, 256> table{};
+  table.fill(-1);
+  for (int i = 37; i >= 0; i--) table[static_cast<unsigned char>(chars[i])] = static_cast<int8_t>(i);
+  return table;
+}();
+
+uint8_t fnt[122880];
+
+// Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
+static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
+  for (int r = r0; r < r1; r++) {
+    const uint8_t* src = glyph + r * font_width;
+    uint8_t* dst = box + r * screen_width;
+    for (int c = c0; c < c1; c++) {
+      // Shadow moves the pixel into the shade half of the palette; transparent stores it back unchanged,
+      // which keeps the loop free of branches.
+      uint8_t f = src[c];
+      uint8_t t = dst[c];
+      dst[c] = f == ink ? colour : f == transparent ? t : static_cast<uint8_t>(t | 0x80);
+    }
+  }
+}
+
+int writeri_init(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return -1;
+  std::size_t got = std::fread(fnt, 1, sizeof fnt, f);
+  (void)got;  // a shorter file fills only the start of the image
+  std::fclose(f);
+  return 0;
+}
+
+void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t colour) {
+  int i = glyph_numbers[static_cast<unsigned char>(ch)];
+  if (i < 0 || variant < 0 || variant > 2) return;
+  const uint8_t* glyph = fnt + variant_bytes * variant + 32 * font_width * (i / 10) + 32 * (i % 10);
+  // The scenes keep their text on screen; the clip only keeps a stray box inside the visible rows.
+  if (x <= -glyph_width || x >= screen_width || y <= -glyph_height || y >= screen_rows) return;
+  int c0 = x < 0 ? -x : 0;
+  int c1 = x > screen_width - glyph_width ? screen_width - x : glyph_width;
+  int r0 = y < 0 ? -y : 0;
+  int r1 = y > screen_rows - glyph_height ? screen_rows - y : glyph_height;
+  uint8_t* box = buffer + y * screen_width + x;
+  if (c0 == 0 && r0 == 0 && c1 == glyph_width && r1 == glyph_height)
+    draw_glyph(glyph, box, 0, glyph_height, 0, glyph_width, colour);  // the usual whole box, fixed bounds
+  else
+    draw_glyph(glyph, box, r0, r1, c0, c1, colour);
+}
+
+void writeri(uint8_t* buffer, int x, int y, const char* text, int centre, int32_t time, uint8_t colour) {
+  int64_t len = static_cast<int64_t>(std::strlen(text));
+  int64_t left = x;
+  int64_t top = y;
+  if (centre) {
+    left -= 11 * len + 4;
+    top -= 16;
+  }
+  // Boxes wholly off screen are skipped before the int conversion, so a far-off line cannot wrap back on.
+  if (top <= -glyph_height || top >= screen_rows) return;
+  int64_t step = time / 140;
+  for (int64_t k = 0; k < len; k++) {
+    int64_t bx = left + advance * k;
+    if (bx >= screen_width) break;
+    if (bx <= -glyph_width) continue;
+    int variant = static_cast<int>((step + k) % 3);
+    if (variant < 0) variant += 3;  // times before zero keep the wave going backwards
+    writeri_char(buffer, static_cast<int>(bx), static_cast<int>(top), text[k], variant, colour);
+  }
+}

@@ -1,0 +1,44 @@
+// Fuzz target for the CGM reader: any bytes load without fault or hang, and the picture renders clipped.
+#include <cstdint>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "cgm_soft.h"
+#include "fixed.h"
+
+static int32_t zoom;
+static void placed(int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
+  *ox = 640 + (mul_wrap(x, zoom) >> scale_shift);
+  *oy = 400 - (mul_wrap(y, zoom) >> scale_shift);
+}
+
+// The demo keeps its pictures for the whole run; the fuzzer gives each one back.
+static void release(cgm_picture* p) {
+  for (cgm_prim* q = p->prims; q;) {
+    cgm_prim* next = q->next;
+    delete[] q->vert;
+    delete[] q->tri;
+    delete q;
+    q = next;
+  }
+  delete p;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static char path[64];
+  if (!path[0]) std::snprintf(path, sizeof path, "/tmp/cgm_fuzz_%d.cgm", static_cast<int>(getpid()));
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  cgm_picture* p = cgm_load(path);
+  if (!p) return 0;
+  static std::vector<uint8_t> buffer(320 * 256);
+  for (int32_t z : {16384, 1 << 22}) {
+    zoom = z;
+    cgm_render(p, buffer.data(), placed);
+  }
+  release(p);
+  return 0;
+}

@@ -1,0 +1,288 @@
+// The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cgm.h"
+
+namespace {
+
+std::string write_file(const std::string& name, const std::string& text) {
+  std::string path = testing::TempDir() + "cgm_load_" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Each test writes its own file: ctest runs the tests side by side.
+cgm_picture* load(const std::string& text) {
+  return cgm_load(write_file(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cgm", text).c_str());
+}
+
+std::vector<cgm_prim*> prims(const cgm_picture* p) {
+  std::vector<cgm_prim*> out;
+  for (cgm_prim* q = p->prims; q; q = q->next) out.push_back(q);
+  return out;
+}
+
+std::vector<int32_t> verts(const cgm_prim* p) { return {p->vert, p->vert + 2 * p->nvert}; }
+
+// Points spanning 0..200 by 0..100 normalise with cx 100, cy 50 and s 100.
+const char* box = "line (0,0) (200,100);\n";
+
+}  // namespace
+
+TEST(CgmLoad, RefusesWhatIsNoPicture) {
+  EXPECT_EQ(cgm_load("no/such/file.cgm"), nullptr);
+  EXPECT_EQ(load(""), nullptr);
+  EXPECT_EQ(load("begmf 'x'; colrtable 1 1 2 3;"), nullptr);
+  EXPECT_EQ(load("BEGMF;"), nullptr);  // the first token must be exactly BEGMF
+}
+
+TEST(CgmLoad, FirstColourTableFillsSlotsFromOneWhateverItsStart) {
+  cgm_picture* p = load("BEGMF 'a'; colrtable 0 255 0 0 0 255 0; ENDMF;");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->colors[0], 0u);
+  EXPECT_EQ(p->colors[1], 0xFF0000u);
+  EXPECT_EQ(p->colors[2], 0x00FF00u);
+  EXPECT_EQ(p->colors[3], 0u);
+  EXPECT_EQ(clut[1], 1u);
+  EXPECT_EQ(clut[2], 2u);
+  EXPECT_EQ(p->ncolors, 2);
+  EXPECT_EQ(p->background, 0u);
+  EXPECT_EQ(p->prims, nullptr);
+}
+
+TEST(CgmLoad, LaterColourTablesMatchTheHighestSlotOrAddOne) {
+  struct Case {
+    const char* element;
+    uint32_t index, slot;
+    int32_t ncolors;
+  };
+  // First table: 1 red, 2 green, 3 blue, 4 white, 5 green again.
+  const Case cases[] = {
+      {"colrtable 7 255 0 0;", 7, 1, 5},      // red is only in slot 1
+      {"colrtable 7 0 255 0;", 7, 5, 5},      // green in 2 and 5: the higher one
+      {"colrtable 8 1 2 3;", 8, 6, 6},        // a new colour takes the next free slot
+      {"colrtable 9 1 2 3 4 5 6;", 9, 6, 6},  // only the first colour of the element counts
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("BEGMF 'a'; colrtable 1 255 0 0 0 255 0 0 0 255 255 255 255 0 255 0;\n") +
+                       c.element + " fillcolr " + std::to_string(c.index) + "; polygon (0,0) (1,0) (0,1);";
+    cgm_picture* p = load(text);
+    ASSERT_NE(p, nullptr) << c.element;
+    EXPECT_EQ(clut[c.index], c.slot) << c.element;
+    EXPECT_EQ(p->ncolors, c.ncolors) << c.element;
+    ASSERT_NE(p->prims, nullptr);
+    EXPECT_EQ(p->prims->fill_color, c.slot) << c.element;
+  }
+  cgm_picture* p = load("BEGMF 'a'; colrtable 1 10 20 30; colrtable 2 1 2 3;");
+  EXPECT_EQ(p->colors[2], 0x010203u);
+  EXPECT_EQ(p->colors[1], 0x0A141Eu);
+}
+
+TEST(CgmLoad, ClutIsKeptAcrossLoadsAndRemapsWhenTheAttributeIsRead) {
+  load("BEGMF 'a'; colrtable 1 1 1 1 2 2 2 3 3 3; colrtable 40 9 9 9;");
+  EXPECT_EQ(clut[40], 4u);
+  // The second picture uses index 40 without defining it: it gets what the first load left there.
+  cgm_picture* p = load(
+      "BEGMF 'b'; colrtable 1 5 5 5 6 6 6;\n"
+      "fillcolr 40; linecolr 2; polygon (0,0) (1,0) (0,1);\n"
+      "fillcolr 3; colrtable 3 7 7 7; polygon (0,0) (1,0) (0,1);\n"  // index 3 redefined after it was chosen
+      "fillcolr 3; polygon (0,0) (1,0) (0,1);\n");
+  std::vector<cgm_prim*> q = prims(p);
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[0]->fill_color, 4u);
+  EXPECT_EQ(q[0]->line_color, 2u);
+  EXPECT_EQ(q[1]->fill_color, 3u);  // clut[3] = 3 from the first load, unchanged by the later element
+  EXPECT_EQ(q[2]->fill_color, 3u);  // slot 3 = the new colour (7,7,7), the next free slot
+  EXPECT_EQ(p->colors[3], 0x070707u);
+}
+
+TEST(CgmLoad, WidthsAndFlags) {
+  struct Case {
+    const char* attributes;
+    const char* element;
+    uint32_t flags;
+    int32_t width;
+  };
+  const Case cases[] = {
+      {"", "polygon", 3, 1},                              // the initial attributes: solid, edges visible, width 1
+      {"linewidth 44;", "polygon", 3, 2},                 // 44 / 15
+      {"edgewidth 14;", "polygon", 2, 0},                 // width 0: no outline bit
+      {"linewidth 29;", "line", 1, 1},
+      {"edgewidth 14;", "line", 1, 0},                    // a line is flagged 1 whatever the width
+      {"intstyle EMPTY; edgevis OFF;", "polygon", 0, 1},  // stays in the list, draws nothing
+      {"intstyle EMPTY;", "polygon", 1, 1},
+      {"intstyle EMPTY; intstyle HOLLOW;", "polygon", 1, 1},  // H changes nothing
+      {"edgevis OFF; edgevis X;", "polygon", 2, 1},
+      {"intstyle EMPTY; edgevis OFF;", "line", 1, 1},
+      {"intstyle EMPTY; intstyle SOLID;", "rect", 3, 1},
+      {"edgewidth -31;", "polygon", 3, -2},  // truncation toward zero
+  };
+  for (const Case& c : cases) {
+    cgm_picture* p = load(std::string("BEGMF 'w'; colrtable 1 0 0 0; ") + c.attributes + " " + c.element +
+                          " (0,0) (10,0) (0,10);");
+    ASSERT_NE(p->prims, nullptr) << c.attributes << c.element;
+    EXPECT_EQ(p->prims->flags, c.flags) << c.attributes << " " << c.element;
+    EXPECT_EQ(p->prims->width, c.width) << c.attributes << " " << c.element;
+    EXPECT_EQ(p->prims->next, nullptr);
+  }
+}
+
+TEST(CgmLoad, PointListsRectAndTheClosingPoint) {
+  cgm_picture* p = load(
+      "BEGMF 'r'; colrtable 1 0 0 0;\n"
+      "rect (0,0) (10,20);\n"
+      "polygon (0,0) (10,0) (0,10) (0,0);\n"
+      "line ( 1, 2)(3,4)x(5,6);\n"  // whitespace before numbers; any character before the next "("
+      "polygon (0,0) (1,0) (1,1) ;\n"  // the ";" must follow ")": the list runs on into the next element
+      "line (7,8);\n");
+  std::vector<cgm_prim*> q = prims(p);
+  ASSERT_EQ(q.size(), 4u);
+  // rect (0,0) (10,20): spans 0..10 x 0..20, cx 5, cy 10, s 10.
+  auto m = [](int32_t v, int32_t c) { return (v - c) * 65536 / 10; };
+  EXPECT_EQ(verts(q[0]), (std::vector<int32_t>{m(0, 5), m(0, 10), m(0, 5), m(20, 10), m(10, 5), m(20, 10),
+                                                m(10, 5), m(0, 10), m(0, 5), m(0, 10)}));
+  EXPECT_EQ(q[0]->ntri, 2);
+  EXPECT_EQ(q[1]->nvert, 4);
+  EXPECT_EQ(q[1]->ntri, 1);
+  EXPECT_EQ(q[2]->nvert, 3);
+  EXPECT_EQ(q[3]->nvert, 4);
+  EXPECT_EQ(q[3]->vert[6], m(7, 5));
+  EXPECT_EQ(q[3]->flags, 3u);
+}
+
+TEST(CgmLoad, NormalisationAndTheBoxStart) {
+  cgm_picture* p = load(std::string("BEGMF 'n'; colrtable 1 0 0 0; ") + box + "polygon (0,0) (200,0) (200,100);");
+  std::vector<cgm_prim*> q = prims(p);
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(verts(q[0]), (std::vector<int32_t>{-65536, -32768, 65536, 32768}));
+  ASSERT_EQ(q[1]->ntri, 1);
+  EXPECT_EQ((std::vector<int32_t>(q[1]->tri, q[1]->tri + 6)),
+            (std::vector<int32_t>{-65536, -32768, 65536, -32768, 65536, 32768}));
+
+  // Every x above 10000: the box keeps 10000 as its minimum x, so cx = 20000, s = 10000.
+  p = load("BEGMF 'n'; colrtable 1 0 0 0; line (25000,0) (30000,100);");
+  EXPECT_EQ(verts(p->prims), (std::vector<int32_t>{(25000 - 20000) * 65536 / 10000, (0 - 50) * 65536 / 10000,
+                                                    65536, (100 - 50) * 65536 / 10000}));
+  // Negative centre offsets divide toward zero: x -1 with cx 0, s 3 gives -21845.
+  p = load("BEGMF 'n'; colrtable 1 0 0 0; line (-1,0) (1,0) (0,6);");
+  EXPECT_EQ(verts(p->prims), (std::vector<int32_t>{-21845, -65536, 21845, -65536, 0, 65536}));
+}
+
+TEST(CgmLoad, BackgroundAndUnknownTokens) {
+  cgm_picture* p = load(
+      "BEGMF 'b'; mfdesc 'line polygon'; colrtable 1 0 0 0; backcolr 255 128 1;\n"
+      "LINE (0,0) (1,1); Polygon (0,0) (1,1); linetype 1; % a comment %\nline (0,0) (1,1);");
+  EXPECT_EQ(p->background, 0xFF8001u);
+  ASSERT_EQ(prims(p).size(), 1u);
+}
+
+TEST(CgmLoad, InputBeyondTheLimitsStaysInsideTheTables) {
+  // An element of 1500 points is kept whole.
+  std::string big = "BEGMF 'big'; colrtable 1 0 0 0; line";
+  for (int i = 0; i < 1500; i++) big += " (" + std::to_string(i) + "," + std::to_string(i % 7) + ")";
+  cgm_picture* p = load(big + ";");
+  ASSERT_NE(p->prims, nullptr);
+  EXPECT_EQ(p->prims->nvert, 1500);
+  EXPECT_EQ(p->prims->vert[2 * 1499], (1499 - 749) * 65536 / 749);  // box 0..1499 by 0..6
+
+  // 250 colours in the first table: 199 slots, the rest dropped; clut only below 100.
+  std::string many = "BEGMF 'c'; colrtable 1";
+  for (int i = 1; i <= 250; i++) many += " " + std::to_string(i) + " 0 0";
+  p = load(many + "; colrtable 5 9 9 9; colrtable 6 199 0 0; fillcolr 5; polygon (0,0) (1,0) (0,1);");
+  EXPECT_EQ(p->ncolors, 199);
+  EXPECT_EQ(p->colors[199], 199u << 16);
+  EXPECT_EQ(clut[99], 99u);
+  EXPECT_EQ(clut[5], 0u);    // no free slot for (9,9,9)
+  EXPECT_EQ(clut[6], 199u);  // a colour already there is still found
+  EXPECT_EQ(p->prims->fill_color, 0u);
+
+  // File indices outside 0..99: no mapping written, the attribute unchanged.
+  p = load("BEGMF 'i'; colrtable 1 1 1 1 2 2 2; colrtable 100 3 3 3; colrtable -1 4 4 4;"
+           " fillcolr 2; fillcolr 100; linecolr -5; polygon (0,0) (1,0) (0,1);");
+  EXPECT_EQ(p->ncolors, 4);
+  EXPECT_EQ(p->prims->fill_color, 2u);
+  EXPECT_EQ(p->prims->line_color, 1u);
+
+  // A token of 300 characters, and a huge number.
+  p = load("BEGMF 't'; colrtable 1 0 0 0; " + std::string(300, 'x') + " linewidth 99999999999999; line (0,0) (2,0);");
+  ASSERT_NE(p->prims, nullptr);
+  EXPECT_EQ(p->prims->width, INT32_MAX / 15);
+
+  // A blue token longer than the buffer still ends the table with its ";"; a token of NUL bytes is a token.
+  p = load("BEGMF 't'; colrtable 1 0 0 7" + std::string(200, '0') + "; line (0,0) (2,0);");
+  EXPECT_EQ(p->ncolors, 1);
+  EXPECT_EQ(prims(p).size(), 1u);
+  const char nul[] = "BEGMF 't'; colrtable 1 0 0 \0\0 1 1 1; line (0,0) (2,0);";
+  p = load(std::string(nul, sizeof nul - 1));
+  EXPECT_EQ(p->ncolors, 2);
+  EXPECT_EQ(prims(p).size(), 1u);
+
+  // Coordinates far beyond 32768 from the centre normalise without overflow.
+  p = load("BEGMF 'o'; colrtable 1 0 0 0; line (-2000000000,0) (2000000000,0) (0,99999999999);");
+  ASSERT_NE(p->prims, nullptr);
+  EXPECT_EQ(p->prims->vert[0], -65536);
+  EXPECT_EQ(p->prims->vert[2], 65536);
+}
+
+TEST(CgmLoad, EndOfFileAnywhereKeepsWhatWasRead) {
+  struct Case {
+    const char* text;
+    int32_t ncolors;
+    size_t prims;
+    int32_t last_nvert;
+  };
+  const Case cases[] = {
+      {"BEGMF 'e'; mfversion 1;", 0, 0, 0},                      // no colour table at all
+      {"BEGMF 'e'; colrtable", 0, 0, 0},                         // inside the table
+      {"BEGMF 'e'; colrtable 1 1 2 3 4 5", 1, 0, 0},
+      {"BEGMF 'e'; colrtable 1 1 2 3;", 1, 0, 0},
+      {"BEGMF 'e'; colrtable 1 1 2 3; line (0,0) (5,5)", 1, 1, 2},  // a point list without its ";"
+      {"BEGMF 'e'; colrtable 1 1 2 3; line (0,0) (5,", 1, 1, 1},
+      {"BEGMF 'e'; colrtable 1 1 2 3; polygon", 1, 0, 0},
+      {"BEGMF 'e'; colrtable 1 1 2 3; fillcolr", 1, 0, 0},
+      {"BEGMF 'e'; colrtable 1 1 2 3; colrtable 4 5", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    cgm_picture* p = load(c.text);
+    ASSERT_NE(p, nullptr) << c.text;
+    EXPECT_EQ(p->ncolors, c.ncolors) << c.text;
+    std::vector<cgm_prim*> q = prims(p);
+    ASSERT_EQ(q.size(), c.prims) << c.text;
+    if (!q.empty()) {
+      EXPECT_EQ(q.back()->nvert, c.last_nvert) << c.text;
+    }
+  }
+}
+
+TEST(CgmLoad, TextThatIsNoNumberIsPassedOver) {
+  // A word in place of red is passed over and the triple starts again after it.
+  cgm_picture* p = load("BEGMF 'x'; colrtable 1 1 2 3 red 4 5 6 7 8 9;");
+  EXPECT_EQ(p->ncolors, 3);
+  EXPECT_EQ(p->colors[2], (4u << 16) + (5u << 8) + 6u);
+  EXPECT_EQ(p->colors[3], (7u << 16) + (8u << 8) + 9u);
+  p = load("BEGMF 'x'; colrtable 1 1 2 3 oops; line (0,0) (1,1);");  // a word with ";" ends the table
+  EXPECT_EQ(p->ncolors, 1);
+  EXPECT_EQ(prims(p).size(), 1u);
+  // A colrtable or backcolr with a word is dropped; a point with one is dropped.
+  p = load("BEGMF 'x'; colrtable 1 1 2 3; colrtable 4 x 0 0; backcolr 1 y 3; line (0,0) (a,1) (2,b) (4,4);");
+  EXPECT_EQ(p->ncolors, 1);
+  EXPECT_EQ(p->background, 0u);
+  ASSERT_EQ(prims(p).size(), 1u);
+  EXPECT_EQ(prims(p)[0]->nvert, 2);
+}
+
+TEST(CgmLoad, ScaleZeroLoads) {
+  cgm_picture* p = load("BEGMF 'z'; colrtable 1 0 0 0; polygon (5,5) (5,5) (5,5); line (5,5) (6,6);");
+  std::vector<cgm_prim*> q = prims(p);
+  ASSERT_EQ(q.size(), 2u);
+  // The box is 5..6 on both axes: centre 5, scale (1 / 2) = 0, taken as 1.
+  EXPECT_EQ(verts(q[0]), (std::vector<int32_t>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(verts(q[1]), (std::vector<int32_t>{0, 0, 65536, 65536}));
+  EXPECT_EQ(q[0]->ntri, 0);
+}

@@ -1,0 +1,247 @@
+// The rasteriser: dots at the edges, thick lines, triangle spans, clipping and render order, checked
+// against the rules directly and against a plain model of them written here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "cgm_soft.h"
+
+namespace {
+
+using Buffer = std::vector<uint8_t>;
+using Pixels = std::set<std::pair<int, int>>;  // (column, row)
+
+Buffer blank() { return Buffer(320 * 256, 0); }
+
+Pixels set_pixels(const Buffer& b) {
+  Pixels out;
+  for (int r = 0; r < 200; r++)
+    for (int c = 0; c < 320; c++)
+      if (b[r * 320 + c]) out.insert({c, r});
+  return out;
+}
+
+bool beyond_picture_clean(const Buffer& b) {
+  for (size_t i = 64000; i < b.size(); i++)
+    if (b[i]) return false;
+  return true;
+}
+
+Pixels columns_of_row(int row, int from, int to) {
+  Pixels p;
+  for (int c = from; c <= to; c++) p.insert({c, row});
+  return p;
+}
+
+// The plain model: one dot at a time, every step taken, 64-bit arithmetic (inputs stay small).
+void model_dot(Buffer& b, int64_t x, int64_t y, uint8_t colour) {
+  int64_t c = (x + 2) >> 2, r = (y + 2) >> 2;
+  if (c >= 0 && c <= 319 && r >= 0 && r <= 199) b[r * 320 + c] = colour;
+}
+
+void model_line(Buffer& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, uint8_t colour) {
+  if (x0 == x1 && y0 == y1) return model_dot(b, x0, y0, colour);
+  bool xm = std::llabs(x1 - x0) > std::llabs(y1 - y0);
+  int64_t a0 = xm ? x0 : y0, n0 = xm ? y0 : x0, a1 = xm ? x1 : y1, n1 = xm ? y1 : x1;
+  if (a0 > a1) std::swap(a0, a1), std::swap(n0, n1);
+  int64_t slope = (n1 * 16384 - n0 * 16384) / (a1 - a0), acc = n0 * 16384 + 8192;
+  for (int64_t m = a0; m <= a1; m++, acc += slope) {
+    int64_t c = acc >> 14;
+    for (int64_t j = 0; j < (w == 1 ? 1 : w); j++) {
+      int64_t minor = w == 1 ? c : c - 2 * w + 4 * j;
+      if (xm) model_dot(b, m, minor, colour);
+      else model_dot(b, minor, m, colour);
+    }
+  }
+}
+
+void model_tri(Buffer& b, const int64_t* p, uint8_t colour) {
+  int64_t row[3], lo = 1 << 30, hi = -(1 << 30);
+  for (int i = 0; i < 3; i++) {
+    row[i] = (p[2 * i + 1] + 2) >> 2;
+    lo = std::min(lo, row[i]);
+    hi = std::max(hi, row[i]);
+  }
+  int64_t top = std::max<int64_t>(lo, 0), bottom = std::min<int64_t>(hi, 199);
+  if (top > bottom) return;
+  int64_t L[200], R[200];
+  for (int64_t r = top; r <= bottom; r++) L[r] = 10000 * 65536, R[r] = -10000 * 65536;
+  for (int e = 0; e < 3; e++) {
+    int i = e, j = (e + 1) % 3;
+    if (row[i] == row[j]) continue;
+    if (row[i] > row[j]) std::swap(i, j);
+    int64_t slope = (p[2 * j] - p[2 * i]) * 16384 / (row[j] - row[i]), x = p[2 * i] * 16384;
+    for (int64_t r = row[i]; r <= std::min(row[j], bottom); r++, x += slope)
+      if (r >= 0 && r <= 199) L[r] = std::min(L[r], x), R[r] = std::max(R[r], x);
+  }
+  for (int64_t r = top; r <= bottom; r++) {
+    int64_t xr = (R[r] + 0x7FFF) >> 16, xl = (L[r] + 0x7FFF) >> 16;
+    if (xr < 0 || xl > 319) continue;
+    for (int64_t c = std::max<int64_t>(xl, 0); c <= std::min<int64_t>(xr, 319); c++) b[r * 320 + c] = colour;
+  }
+}
+
+// A small fixed pseudo-random sequence for the differential cases.
+uint32_t next_random(uint32_t& s) { return s = s * 1664525u + 1013904223u; }
+int32_t in_range(uint32_t& s, int32_t lo, int32_t hi) {
+  return lo + static_cast<int32_t>(next_random(s) >> 8) % (hi - lo + 1);
+}
+
+}  // namespace
+
+TEST(CgmSoft, DotsAtTheBufferEdges) {
+  struct Case {
+    int32_t x, y;
+    int col, row;  // -1: nothing set
+  };
+  const Case cases[] = {
+      {-2, -2, 0, 0},           {-3, 0, -1, -1},        {4 * 319 + 1, 4 * 199 + 1, 319, 199},
+      {4 * 319 + 2, 0, -1, -1}, {0, 4 * 199 + 2, -1, -1}, {6, 5, 2, 1},
+      {INT32_MAX, 0, -1, -1},   {INT32_MIN, INT32_MIN, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Buffer b = blank();
+    cgm_dot(b.data(), c.x, c.y, 0x1FF);
+    Pixels want;
+    if (c.col >= 0) want.insert({c.col, c.row});
+    EXPECT_EQ(set_pixels(b), want) << c.x << "," << c.y;
+    if (c.col >= 0) {
+      EXPECT_EQ(b[c.row * 320 + c.col], 0xFF);  // the low 8 bits of the colour
+    }
+    EXPECT_TRUE(beyond_picture_clean(b));
+  }
+}
+
+TEST(CgmSoft, LinesOfWidthZeroToThree) {
+  struct Case {
+    int32_t x0, y0, x1, y1, width;
+    Pixels want;
+  };
+  Pixels rows_9_10 = columns_of_row(9, 0, 10), rows_9_11;
+  rows_9_10.merge(columns_of_row(10, 0, 10));
+  rows_9_11 = rows_9_10;
+  rows_9_11.merge(columns_of_row(11, 0, 10));
+  // |dx| = |dy| steps along y and thickens along x: width 2 on (0,0)-(40,40) puts dots at x = y - 4 and y.
+  Pixels diagonal;
+  for (int y = 0; y <= 40; y++) {
+    if (y >= 2) diagonal.insert({(y - 2) >> 2, (y + 2) >> 2});  // x = y - 4 falls left of column 0 below 2
+    diagonal.insert({(y + 2) >> 2, (y + 2) >> 2});
+  }
+  const Case cases[] = {
+      {0, 40, 40, 40, 0, {}},
+      {0, 40, 40, 40, 1, columns_of_row(10, 0, 10)},
+      {40, 40, 0, 40, 1, columns_of_row(10, 0, 10)},
+      {0, 40, 40, 40, 2, rows_9_10},
+      {0, 40, 40, 40, 3, rows_9_11},
+      {40, 40, 40, 40, 3, {{10, 10}}},  // equal endpoints: one dot whatever the width
+      {40, 40, 40, 40, 0, {{10, 10}}},
+      {0, 0, 40, 40, 2, diagonal},
+  };
+  for (const Case& c : cases) {
+    Buffer b = blank();
+    cgm_line(b.data(), c.x0, c.y0, c.x1, c.y1, c.width, 7);
+    EXPECT_EQ(set_pixels(b), c.want) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " w" << c.width;
+  }
+}
+
+TEST(CgmSoft, TrianglesByTheRules) {
+  struct Case {
+    const char* name;
+    int32_t p[6];
+    Pixels want;
+  };
+  Pixels corner, slanted;
+  for (int r = 0; r <= 10; r++) corner.merge(columns_of_row(r, 0, 10 - r)), slanted.insert({r, r});
+  Pixels whole;
+  for (int r = 0; r < 200; r++) whole.merge(columns_of_row(r, 0, 319));
+  const Case cases[] = {
+      {"one row", {0, 0, 40, 1, 20, 1}, {}},
+      {"corner", {0, 0, 40, 0, 0, 40}, corner},
+      {"corner, other order", {0, 40, 40, 0, 0, 0}, corner},
+      {"slanted line", {0, 0, 20, 20, 40, 40}, slanted},
+      {"covers the buffer", {-4000, -4000, 8000, -4000, -4000, 8000}, whole},
+      {"above", {0, -100, 400, -100, 200, -20}, {}},
+      {"below", {0, 900, 400, 900, 200, 1000}, {}},
+      {"left", {-900, 0, -100, 0, -500, 400}, {}},
+      {"right", {1300, 0, 1500, 0, 1400, 400}, {}},
+  };
+  for (const Case& c : cases) {
+    Buffer b = blank();
+    cgm_tri(b.data(), c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], 0x305);
+    EXPECT_EQ(set_pixels(b), c.want) << c.name;
+    EXPECT_TRUE(beyond_picture_clean(b)) << c.name;
+  }
+}
+
+TEST(CgmSoft, LinesAndTrianglesMatchThePlainModel) {
+  uint32_t seed = 12345;
+  for (int i = 0; i < 3000; i++) {
+    // Mostly around the buffer, some far outside it, some tiny; widths up to 6.
+    int32_t spread = i % 3 == 0 ? 5000 : i % 3 == 1 ? 1400 : 12;
+    int32_t base_x = i % 3 == 2 ? in_range(seed, -20, 1300) : 0, base_y = i % 3 == 2 ? in_range(seed, -20, 820) : 0;
+    int32_t v[6];
+    for (int k = 0; k < 6; k++) v[k] = (k % 2 ? base_y : base_x) + in_range(seed, -spread, spread);
+    int32_t width = in_range(seed, -1, 6);
+
+    Buffer got = blank(), want = blank();
+    cgm_line(got.data(), v[0], v[1], v[2], v[3], width, 9);
+    model_line(want, v[0], v[1], v[2], v[3], width, 9);
+    ASSERT_EQ(got, want) << "line " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " w" << width;
+
+    int64_t w[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    got = blank();
+    want = blank();
+    cgm_tri(got.data(), v[0], v[1], v[2], v[3], v[4], v[5], 11);
+    model_tri(want, w, 11);
+    ASSERT_EQ(got, want) << "tri " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " " << v[4] << "," << v[5];
+  }
+}
+
+TEST(CgmSoft, ExtremeCoordinatesStayInsideTheBuffer) {
+  const int32_t big = INT32_MAX, small = INT32_MIN;
+  const int32_t cases[][4] = {{small, small, big, big}, {small, 400, big, 400}, {640, small, 640, big},
+                              {0, 0, big, 1}, {big, big, big - 1, big}};
+  for (const auto& c : cases) {
+    Buffer b = blank();
+    cgm_line(b.data(), c[0], c[1], c[2], c[3], 1 << 30, 3);
+    cgm_tri(b.data(), c[0], c[1], c[2], c[3], 640, 400, 4);
+    EXPECT_TRUE(beyond_picture_clean(b));
+  }
+}
+
+namespace {
+void identity(int32_t x, int32_t y, int32_t* ox, int32_t* oy) { *ox = x; *oy = y; }
+}  // namespace
+
+TEST(CgmSoft, RenderDrawsFillThenOutlineInListOrder) {
+  int32_t tri_a[6] = {0, 0, 400, 0, 0, 400};
+  int32_t vert_a[6] = {0, 0, 400, 0, 0, 400};
+  int32_t vert_b[4] = {0, 40, 800, 40};
+  int32_t tri_c[6] = {0, 0, 800, 0, 0, 800};
+  cgm_prim c{2, 1, 5, 6, 0, 1, vert_b, tri_c, nullptr};        // ntri 0 and nvert 1: draws nothing
+  cgm_prim b{1, 2, 9, 0x104, 0, 2, vert_b, nullptr, &c};        // outline only, width 2, colour low 8 bits
+  cgm_prim a{3, 1, 0x102, 3, 1, 3, vert_a, tri_a, &b};          // fill then outline
+  cgm_picture pic{};
+  pic.prims = &a;
+
+  Buffer got = blank(), want = blank();
+  cgm_render(&pic, got.data(), identity);
+  model_tri(want, std::vector<int64_t>{0, 0, 400, 0, 0, 400}.data(), 2);
+  model_line(want, 0, 0, 400, 0, 1, 3);
+  model_line(want, 400, 0, 0, 400, 1, 3);
+  model_line(want, 0, 40, 800, 40, 2, 4);
+  EXPECT_EQ(got, want);
+
+  cgm_picture empty{};
+  Buffer untouched(320 * 256, 77);
+  cgm_render(&empty, untouched.data(), identity);
+  EXPECT_EQ(untouched, Buffer(320 * 256, 77));
+
+  cgm_clear(&empty, untouched.data());
+  EXPECT_TRUE(set_pixels(untouched).empty());
+  EXPECT_EQ(untouched[64000], 77);  // only the first 64000 bytes
+}

@@ -1,0 +1,49 @@
+// The whole start-up with the demo's own data (dummy video and audio), then the frame loop's event rule.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <cstring>
+#include "main.h"
+#include "cool_mzx.h"
+
+namespace {
+
+void push(Uint8 type) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_KEYDOWN) e.key.keysym.sym = SDLK_ESCAPE;
+  if (type == SDL_MOUSEBUTTONDOWN) e.button.button = SDL_BUTTON_LEFT;
+  ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+bool picture_area_has_colour() {
+  for (int y = 20; y < 220; y++) {
+    auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(scr->pixels) + y * scr->pitch);
+    for (int x = 0; x < 320; x++)
+      if (row[x]) return true;
+  }
+  return false;
+}
+
+TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
+  char name[] = "jiverocket";
+  char* argv[] = {name, nullptr};
+  ASSERT_EQ(shell_startup(1, argv), 0);
+  int32_t m = mzx_position();
+  EXPECT_GE(m, 0);
+  EXPECT_LE(m, 1);
+
+  EXPECT_EQ(shell_frame(), 0);
+  EXPECT_LT(tid, 1000);
+
+  push(SDL_KEYDOWN);
+  push(SDL_QUIT);
+  EXPECT_EQ(shell_frame(), 0) << "keys and a close request are read and dropped";
+
+  std::memset(static_cast<uint8_t*>(scr->pixels) + 20 * scr->pitch, 0, 200 * scr->pitch);
+  push(SDL_MOUSEBUTTONDOWN);
+  EXPECT_EQ(shell_frame(), 1) << "a touch ends the loop";
+  EXPECT_TRUE(picture_area_has_colour()) << "the frame of the touch is still presented";
+  SDL_Quit();
+}
+
+}  // namespace
