@@ -314,7 +314,7 @@ std::vector<double> synth_tone(const Params& p, double rate, Noise& rng, int& lo
     }
     amp *= attack > 0 ? std::min(1.0, t / attack) : 1.0;
     if (n % 32 == 0 || n == size_t(loopstart)) {
-      double cut = cut1 + (cut0 - cut1) * (oneshot ? g : g);
+      double cut = cut1 + (cut0 - cut1) * g;
       for (size_t i = 0; i < parts.size(); ++i) weight[i] = parts[i].amp / std::sqrt(1 + std::pow(parts[i].freq / cut, 4));
     }
     double s = 0;
