@@ -1,5 +1,6 @@
 // Checks data/da_zoot.mod against the module format and the demo's needs: it parses whole, plays straight
-// from position 0 to the demo's last position at speed 6, and never jumps back or stops the clock.
+// from position 0 to the demo's last position at speed 6, never jumps back or stops the clock, and plays
+// through the demo's own loader, replayer and mixer without a clipped sample.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include <iterator>
 #include <set>
 #include <vector>
+
+#include "pt.h"
+#include "sd_main.h"
+#include "sd_mix.h"
 
 namespace {
 
@@ -109,6 +114,34 @@ TEST(DataModule, NoPlayedPatternHoldsSpeedZero) {
         Effect e = effect_at(m, m[952 + size_t(pos)], row, ch);
         EXPECT_FALSE(e.cmd == 0xF && e.par == 0) << "position " << pos << " row " << row << " channel " << ch;
       }
+}
+
+// The module through the demo's own loader, replayer and mixer, tick by tick as the music driver runs them at
+// the demo's master volume: position 25, where the demo ends, begins on tick 25 x 384, and no output sample
+// of the whole run reaches the 16-bit rails (the mixer clamps only there, so none is clipped).
+TEST(DataModule, PlaysThroughTheDemosMixerUnclippedToTheEnd) {
+  std::vector<uint8_t> image = read_module();
+  ASSERT_GT(image.size(), kHeader);
+  int32_t size = int32_t(image.size());
+  image.resize(image.size() + 2, 0);  // the two spare bytes the mixer may read
+  sd_mix_init(44100);
+  sd_mix_setfunctions();
+  ASSERT_EQ(pt_takemod(image.data(), size), 1) << pt_errorstr;
+  EXPECT_EQ(pt_channels, 4);
+  EXPECT_EQ(pt_repstart, 0);  // 127 restarts at 0
+  sd_setmainvolume(64);
+  pt_init();
+  constexpr int kTick = 938;  // 44100 / 47
+  int16_t out[kTick];
+  int ticks = 0, rails = 0;
+  while (pt_songpos < kDemoEndPosition && ticks <= (kDemoEndPosition + 1) * 384) {
+    pt_play();
+    ++ticks;
+    sd_mix_mono(out, kTick, 1);
+    for (int16_t s : out) rails += (s == 32767 || s == -32768);
+  }
+  EXPECT_EQ(ticks, kDemoEndPosition * 384 + 1);
+  EXPECT_EQ(rails, 0);
 }
 
 }  // namespace
