@@ -1,0 +1,98 @@
+// Renders a module through the demo's own music driver, replayer and mixer into a 44,100 Hz 16-bit mono WAV,
+// from the first tick until the song reaches the demo's last position (or the song ends).
+//
+// usage: echo 2 | modrender IN.mod OUT.wav [END_POSITION]
+//
+// The driver reads its device word from standard input, as in the demo; "2" picks 44,100 Hz 16-bit.
+// Audio stays paused: this program calls the driver's callback itself, as fast as it can.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "cool_mzx.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kTickSamples = 938;      // 44100 / 47
+constexpr int kTicksPerPosition = 384; // 64 rows at speed 6
+constexpr size_t kImageSize = 1000000; // the demo reads the module into a block of this size
+
+void put32(std::FILE* f, uint32_t v) {
+  for (int i = 0; i < 4; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f);
+}
+void put16(std::FILE* f, uint32_t v) {
+  for (int i = 0; i < 2; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: echo 2 | modrender IN.mod OUT.wav [END_POSITION]\n");
+    return 2;
+  }
+  int end_position = argc == 4 ? std::atoi(argv[3]) : 25;
+  static uint8_t image[kImageSize];
+  std::FILE* in = std::fopen(argv[1], "rb");
+  if (!in) {
+    std::fprintf(stderr, "modrender: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  size_t size = std::fread(image, 1, kImageSize - 2, in);  // two spare bytes after the last sample
+  std::fclose(in);
+
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "modrender: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (!mzx_init() || !mzx_get(image, int32_t(size))) {
+    std::fprintf(stderr, "modrender: the music driver refused the device or the module\n");
+    SDL_Quit();
+    return 1;
+  }
+  // Position end_position starts exactly at this sample: every tick is 938 samples and the first starts at 0.
+  size_t total = size_t(end_position) * kTicksPerPosition * kTickSamples;
+  std::vector<int16_t> pcm;
+  pcm.reserve(total + 2048);
+  std::vector<uint8_t> buffer(4096);
+  int32_t last = -100;
+  while (pcm.size() < total) {
+    mix_newhand(nullptr, buffer.data(), int(buffer.size()));
+    for (size_t i = 0; i + 1 < buffer.size(); i += 2) pcm.push_back(int16_t(buffer[i] | buffer[i + 1] << 8));
+    int32_t now = mzx_position();
+    if (now < last) break;  // the song has wrapped round: it ended before the given position
+    last = now;
+  }
+  SDL_Quit();
+  if (pcm.size() > total) pcm.resize(total);
+
+  size_t rails = 0;
+  for (int16_t s : pcm) rails += (s == 32767 || s == -32768);
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (!out) {
+    std::fprintf(stderr, "modrender: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  uint32_t bytes = uint32_t(pcm.size() * 2);
+  std::fputs("RIFF", out);
+  put32(out, 36 + bytes);
+  std::fputs("WAVEfmt ", out);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, kRate);
+  put32(out, kRate * 2);
+  put16(out, 2);
+  put16(out, 16);
+  std::fputs("data", out);
+  put32(out, bytes);
+  for (int16_t s : pcm) put16(out, uint16_t(s));
+  std::fclose(out);
+  std::fprintf(stderr, "modrender: %zu samples (%.2f s), %zu at the 16-bit rails\n", pcm.size(),
+               double(pcm.size()) / kRate, rails);
+  return 0;
+}
