@@ -1,21 +1,21 @@
 # Helpers for the tests that run the demo in a real window: a private Xvfb, screenshots, pixel checks.
 # Sourced by the *_test.sh scripts.
 
-xvfb_start() {  # starts Xvfb on a free display and exports DISPLAY
-  local n
-  for n in $(seq 140 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    setsid Xvfb ":$n" -screen 0 320x240x16 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
+xvfb_start() {  # starts Xvfb on a display it picks itself (no race with other tests) and exports DISPLAY
+  local fifo n i
+  fifo=$(mktemp -u)
+  mkfifo "$fifo" || return 1
+  setsid Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 20 n <"$fifo"
+  rm -f "$fifo"
+  [ -n "$n" ] || { echo "could not start Xvfb" >&2; return 1; }
+  export DISPLAY=":$n"
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
   done
-  echo "could not start Xvfb" >&2
+  echo "Xvfb on $DISPLAY does not answer" >&2
   return 1
 }
 
