@@ -44,10 +44,12 @@ for i in "${!firsts[@]}"; do
   fi
   import -window root "$shots/scene$scene.png"
   colours=$(region_colours "$shots/scene$scene.png" 320x200+0+20)
+  spread=$(region_spread "$shots/scene$scene.png" 320x200+0+20)
   top=$(region_max "$shots/scene$scene.png" 320x20+0+0)
   bottom=$(region_max "$shots/scene$scene.png" 320x20+0+220)
-  echo "scene $scene ($(( when / 1000 )) s, ${names[$i]}): $colours colours, borders $top/$bottom"
-  [ "$colours" -gt 2 ] || { echo "scene $scene looks blank"; status=1; }
+  echo "scene $scene ($(( when / 1000 )) s, ${names[$i]}): $colours colours, spread $spread, borders $top/$bottom"
+  # A line drawing in progress has only two colours; blank means one colour, or next to no variation.
+  [ "$colours" -ge 2 ] && awk "BEGIN { exit !($spread > 0.02) }" || { echo "scene $scene looks blank"; status=1; }
   [ "$top" = 0 ] && [ "$bottom" = 0 ] || { echo "scene $scene: the borders are not black"; status=1; }
 done
 

@@ -37,3 +37,5 @@ wait_for_window() {  # title, seconds
 region_max() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
 # Number of distinct colours in a region.
 region_colours() { convert "$1" -crop "$2" +repage -format '%k' info:; }
+# Standard deviation (0..1) of a region's channels: near 0 for a blank picture.
+region_spread() { convert "$1" -crop "$2" +repage -format '%[fx:standard_deviation]' info:; }

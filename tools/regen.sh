@@ -86,9 +86,12 @@ for script in "${generators[@]}"; do
   done
 done
 
-# Files in data/ that no generator writes cannot be checked; name them so they are not forgotten.
+# Every file in data/ must come from a generator: one that none writes could drift unseen.
 while IFS= read -r f; do
-  [ -n "${written_by[$f]:-}" ] || echo "regen: note: data/$f is written by no generator"
+  if [ -z "${written_by[$f]:-}" ]; then
+    echo "regen: data/$f is written by no generator"
+    status=1
+  fi
 done < <(cd data && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 
 if [ "$status" -ne 0 ]; then
