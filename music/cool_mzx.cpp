@@ -1,9 +1,196 @@
-// The music driver (placeholder until the real one lands).
+// The music driver: chooses the device, schedules the replayer's ticks inside the audio callback or a timer.
 #include "cool_mzx.h"
-#include <cstring>
+#include "pt.h"
+#include "sd_dsp16.h"
+#include "sd_main.h"
+#include "sd_mix.h"
+#include "sd_ns.h"
+#include <SDL.h>
+#include <cstdio>
 
-int mzx_init() { return 1; }
-int mzx_get(uint8_t*, int32_t) { return 1; }
-void mzx_start(int) {}
-int32_t mzx_position() { return 0; }
-void mix_newhand(void*, uint8_t* out, int len) { std::memset(out, 0, len); }
+// The silent device's timer: SDL rounds intervals up to 10 ms, so it wakes every 10 ms and runs the ticks
+// that the clock says are due instead of one tick per wake.
+static constexpr uint32_t silent_timer_ms = 10;
+
+int laite = 0;
+int screenHz = 47;
+int jacaja = 21;
+int tix = 0;
+int luku = 0;
+int32_t aikaa_siita_kun_viimeksi_tavattu[32] = {
+    999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999,
+    999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999,
+    999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999, 999999};
+mzx_handler callbacks[1024];
+int cbhandles[1024];
+int callbackcount = 0;
+int curhandle = 1;
+static uint64_t silent_ticks_played = 0;
+
+static void run_tick() {
+  pt_play();
+  update_sample_trig_times();
+}
+
+int mzx_init() {
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  char word[100];
+  if (std::scanf("%99s", word) != 1) return 0;
+  switch (word[0]) {
+    case '1':
+      laite = 1;
+      if (!sd_dsp16_init(22050)) return 0;
+      break;
+    case '2':
+      laite = 2;
+      if (!sd_dsp16_init(44100)) return 0;
+      break;
+    case '0':
+      laite = 0;
+      sd_ns_init();
+      break;
+    default: return 0;
+  }
+  callbackcount = 0;
+  sd_init();
+  sd_setmainvolume(64);
+  sd_start();
+  return 1;
+}
+
+int mzx_get(uint8_t* image, int32_t size) {
+  pt_songpos = 0;
+  pt_rowcount = 0;
+  pt_position.store(0, std::memory_order_release);
+  if (!pt_takemod(image, size)) return 0;
+  pt_init();
+  return 1;
+}
+
+void mzx_start(int hz) {
+  tix = static_cast<int>(SDL_GetTicks());
+  screenHz = hz;
+  jacaja = 1000 / hz;
+  silent_ticks_played = 0;
+  if (laite == 1 || laite == 2) {
+    // Taking the audio lock once hands everything written so far to the callback, which runs under it.
+    SDL_LockAudio();
+    SDL_UnlockAudio();
+    SDL_PauseAudio(0);
+  } else {
+    SDL_Init(SDL_INIT_TIMER);
+    SDL_SetTimer(silent_timer_ms, timeri);
+  }
+}
+
+int32_t mzx_position() { return pt_position.load(std::memory_order_acquire); }
+
+uint32_t mzx_time() {
+  return (static_cast<uint32_t>(SDL_GetTicks()) - static_cast<uint32_t>(tix)) / static_cast<uint32_t>(jacaja);
+}
+
+void mzx_close() {
+  if (laite == 0) {
+    SDL_SetTimer(0, nullptr);
+  } else {
+    sd_stop();
+    sd_shutdown();
+  }
+}
+
+void mzx_set_mastervolume(double volume) {
+  double v = volume * 63.0;
+  // Out-of-range values are held at the ends of int before the conversion; the mixer holds them at 252.
+  if (!(v > -2147483648.0)) v = -2147483648.0;
+  if (v > 2147483647.0) v = 2147483647.0;
+  sd_setmainvolume(static_cast<int>(v));
+}
+
+int mzx_set_callback(mzx_handler handler) {
+  if (callbackcount >= 1024) return 0;
+  callbacks[callbackcount] = handler;
+  cbhandles[callbackcount] = curhandle;
+  callbackcount++;
+  return curhandle++;
+}
+
+int inrange(int value, int low, int high) {
+  if (high < 0) return 1;
+  return low <= value && value <= high ? 1 : 0;
+}
+
+int ehto_toteutuu(const mzx_condition* e) {
+  // The SDL devices tick under SDL's audio lock, so holding it gives one consistent view of the replayer.
+  bool locked = laite == 1 || laite == 2;
+  if (locked) SDL_LockAudio();
+  int met = 0;
+  if (pt_channels != 0 && pt_lineptr != nullptr) {
+    int32_t songpos = pt_songpos, row = pt_rowcount, tick = pt_vbcount;
+    uint32_t row_mod = static_cast<uint32_t>(e->row_mod);
+    int32_t row_in = static_cast<int32_t>(static_cast<uint32_t>(row) % row_mod);
+    for (int32_t c = 0; c < pt_channels && !met; c++) {
+      const uint8_t* cell = pt_lineptr + 4 * c;
+      met = inrange(c, e->chan_lo, e->chan_hi) && inrange(pt_cursample[c], e->sample_lo, e->sample_hi) &&
+            inrange(cell[2] & 15, e->effect_lo, e->effect_hi) && inrange(cell[3], e->param_lo, e->param_hi) &&
+            inrange(songpos, e->songpos_lo, e->songpos_hi) && inrange(row_in, e->row_lo, e->row_hi) &&
+            inrange(tick, e->tick_lo, e->tick_hi);
+    }
+  }
+  if (locked) SDL_UnlockAudio();
+  return met;
+}
+
+void update_sample_trig_times() {
+  if (pt_vbcount == 0 && pt_lineptr != nullptr) {
+    for (int32_t c = 0; c < pt_channels; c++) {
+      const uint8_t* cell = pt_lineptr + 4 * c;
+      if (cell[1] <= 83 && cell[2] != 3 && cell[2] != 5 && cell[0] < 32) aikaa_siita_kun_viimeksi_tavattu[cell[0]] = -1;
+    }
+  }
+  for (int32_t i = 0; i < 32; i++) aikaa_siita_kun_viimeksi_tavattu[i]++;
+}
+
+void mix_newhand(void*, uint8_t* out, int len) {
+  int n, bytes, sixteen, rate;
+  if (laite == 1) {
+    n = len, bytes = 1, sixteen = 0, rate = 22050;
+  } else if (laite == 2) {
+    n = len / 2, bytes = 2, sixteen = 1, rate = 44100;
+  } else {
+    return;
+  }
+  int t = rate / screenHz;
+  int off = 0;
+  if (luku != 0) {
+    // A buffer shorter than what is owed takes what fits and owes the rest.
+    if (luku > n) {
+      sd_mix_mono(out, n, sixteen);
+      luku -= n;
+      return;
+    }
+    sd_mix_mono(out, luku, sixteen);
+    off = luku;
+  }
+  while (off + t <= n) {
+    run_tick();
+    sd_mix_mono(out + off * bytes, t, sixteen);
+    off += t;
+  }
+  run_tick();
+  sd_mix_mono(out + off * bytes, n - off, sixteen);
+  luku = t - (n - off);
+}
+
+void mzx_run_due_ticks(uint32_t elapsed_ms) {
+  uint64_t due = static_cast<uint64_t>(elapsed_ms) * static_cast<uint64_t>(screenHz) / 1000 + 1;
+  while (silent_ticks_played < due) {
+    run_tick();
+    silent_ticks_played++;
+  }
+}
+
+uint32_t timeri(uint32_t interval) {
+  if (laite == 0) mzx_run_due_ticks(static_cast<uint32_t>(SDL_GetTicks()) - static_cast<uint32_t>(tix));
+  return interval;
+}

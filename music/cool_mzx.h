@@ -1,4 +1,6 @@
 // The music driver: device choice, module hand-over, tick scheduling in the audio callback, music position.
+//
+//   mzx_init();  mzx_get(image, size);  mzx_start(47);   // then mzx_position() from any thread
 #pragma once
 #include <cstdint>
 
@@ -12,6 +14,45 @@ int mzx_get(uint8_t* image, int32_t size);
 void mzx_start(int hz);
 // Song position x 100 + row, one consistent value; -37 between mzx_get and the first tick.
 int32_t mzx_position();
+// Whole tick periods of wall-clock time since mzx_start (not the ticks actually played).
+uint32_t mzx_time();
+// Stops the ticks: cancels the silent device's timer, or stops and closes the SDL device.
+void mzx_close();
+// Master volume, 1.0 = 63 in the mixer's scale (the mixer holds it at 252).
+void mzx_set_mastervolume(double volume);
+
+// Handlers are only stored, never called.
+using mzx_handler = void (*)();
+// Records the handler; gives its handle (1, 2, ... over the whole run), 0 when 1024 are registered.
+int mzx_set_callback(mzx_handler handler);
+
+// A condition on the replayer's state: low and high bounds per field; a negative high bound passes any value.
+struct mzx_condition {
+  int chan_lo, chan_hi, sample_lo, sample_hi, effect_lo, effect_hi, param_lo, param_hi;
+  int songpos_lo, songpos_hi, row_mod, row_lo, row_hi, tick_lo, tick_hi;  // row_mod 1 or more
+};
+// 1 when some channel of the current row meets the condition, 0 when none does or no row was played yet.
+int ehto_toteutuu(const mzx_condition* condition);
+// 1 when high < 0 or low <= value <= high.
+int inrange(int value, int low, int high);
+// After every tick: a note (not tone portamento) on a row start zeroes its sample's counter; all count up.
+void update_sample_trig_times();
 
 // The SDL audio callback: renders len bytes of output, running replayer ticks of 938 (or 469) samples.
 void mix_newhand(void* userdata, uint8_t* out, int len);
+// The silent device's SDL timer: runs the ticks due by the clock since mzx_start; gives its interval back.
+uint32_t timeri(uint32_t interval);
+// Runs the ticks that are due elapsed_ms after mzx_start (elapsed x hz / 1000 + 1 in all) on the silent device.
+void mzx_run_due_ticks(uint32_t elapsed_ms);
+
+// Driver state, shared with tests; written before the ticking thread starts, then only by it.
+extern int laite;     // 0 silent, 1 SDL 22,050 Hz 8-bit, 2 SDL 44,100 Hz 16-bit
+extern int screenHz;  // ticks a second
+extern int jacaja;    // milliseconds a tick, truncated
+extern int tix;       // SDL_GetTicks at mzx_start
+extern int luku;      // samples of the tick in progress still owed to the next callback
+extern int32_t aikaa_siita_kun_viimeksi_tavattu[32];  // ticks since each sample number was last triggered
+extern mzx_handler callbacks[1024];
+extern int cbhandles[1024];
+extern int callbackcount;
+extern int curhandle;
