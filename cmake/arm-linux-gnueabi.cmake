@@ -11,6 +11,16 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static;-L;/usr/arm-linux-gnueabi)
 # -Wno-psabi: GCC notes that std::initializer_list is passed as GCC 7.1 passes it; nothing here mixes compilers.
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -Wno-psabi")
+# JR_ARM_UBSAN: UndefinedBehaviorSanitizer on ARM (AddressSanitizer's 32-bit layout expects memory to end at
+# 3 GiB, but qemu puts the stack near 4 GiB). Its run-time needs 64-bit atomics, which ARMv5 has in libatomic.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JR_ARM_UBSAN)
+if(JR_ARM_UBSAN)
+  string(APPEND CMAKE_C_FLAGS_INIT " -fsanitize=undefined -fno-sanitize-recover=undefined")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -fsanitize=undefined -fno-sanitize-recover=undefined")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fsanitize=undefined")
+  set(CMAKE_C_STANDARD_LIBRARIES_INIT "-latomic")
+  set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-latomic")
+endif()
 
 # try_compile projects see the sysroot too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JR_ARM_SYSROOT)

@@ -2,12 +2,18 @@
 # Builds the demo and its unit tests for 32-bit ARM (armel) with the cross compiler and runs them under qemu,
 # in build-arm/. The armel SDL, libxmp and GoogleTest come from Debian's .debs, unpacked into build-arm/sysroot.
 # Installs what is missing as root (otherwise prints the apt-get lines and stops). Safe to run again.
+# ARM_UBSAN=1 builds a Debug build with UndefinedBehaviorSanitizer into build-arm-ubsan instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${ARM_BUILD_DIR:-build-arm}
+dir=build-arm
+kind=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${ARM_UBSAN:-0}" = 1 ]; then
+  dir=build-arm-ubsan
+  kind=(-DCMAKE_BUILD_TYPE=Debug -DJR_ARM_UBSAN=ON)
+fi
 jobs=${JOBS:-$(nproc)}
-root=$(pwd)/$dir/sysroot
-debs=$dir/debs
+root=$(pwd)/build-arm/sysroot   # one sysroot serves both builds
+debs=build-arm/debs
 
 host_packages=(cmake make pkg-config g++-arm-linux-gnueabi qemu-user-static)
 # Headers and link-time files, then every run-time library they need that the cross compiler does not bring.
@@ -67,6 +73,6 @@ fi
 # The compiler flags are cached from the toolchain file's first reading: a changed toolchain file starts afresh.
 if [ "$dir/CMakeCache.txt" -ot cmake/arm-linux-gnueabi.cmake ]; then rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"; fi
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DJR_ARM_SYSROOT="$root" \
-  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=OFF
+  -DJR_WERROR=ON "${kind[@]}" -DJR_BENCH=OFF -DJR_TOOLS=OFF
 cmake --build "$dir" -j"$jobs"
 (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
