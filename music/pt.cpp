@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// Rows 0..15 by finetune nibble; columns 24..59 are the tracker's own periods, column 0 four times column 24,
-// the rest column 0 x 2^(-n/12) rounded (row 0: exact octave multiples and halves), column 84 repeats 83.
+// Rows 0..15 by finetune nibble; columns 24..59 are the tracker's own periods, column 0 four times column 24.
+// Row 0 has exact octave multiples and halves (rounded down) of those; rows 1..15 have column 0 x 2^(-n/12)
+// rounded to the nearest, but column 83 rounded down where the row must end lower (+3, +4, -6, -2, -1:
+// 27, 27, 29, 28, 28). Column 84 repeats 83; every row descends strictly.
 const uint16_t tuning[16][85] = {
     {3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812, 1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906, 856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113, 107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56, 53, 50, 47, 45, 42, 40, 37, 35, 33, 31, 30, 28, 28},
     {3400, 3209, 3029, 2859, 2699, 2547, 2404, 2269, 2142, 2022, 1908, 1801, 1700, 1605, 1515, 1430, 1349, 1274, 1202, 1135, 1071, 1011, 954, 901, 850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401, 379, 357, 337, 318, 300, 284, 268, 253, 239, 225, 213, 201, 189, 179, 169, 159, 150, 142, 134, 126, 119, 113, 106, 100, 95, 89, 84, 80, 75, 71, 67, 63, 60, 56, 53, 50, 47, 45, 42, 40, 38, 35, 33, 32, 30, 28, 28},
@@ -391,6 +393,7 @@ static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
 }
 
 void pt_play() {
+  if (pt_channels == 0) return;  // no module taken (or the last one was refused)
   if (pt_vbtempo != 0) {
     pt_vbcount++;
     if (static_cast<uint32_t>(pt_vbcount) >= static_cast<uint32_t>(pt_vbtempo)) {
@@ -417,7 +420,7 @@ void pt_play() {
       pt_lineptr = pt_patterns[pt_curpattern] + pt_rowcount * pt_channels * 4;
     }
   }
-  if (pt_lineptr == nullptr) return;
+  if (pt_lineptr == nullptr) return;  // taken but pt_init not yet called
   for (int32_t ch = 0; ch < pt_channels; ch++) {
     const uint8_t* cell = pt_lineptr + 4 * ch;
     int32_t s = cell[0], n = cell[1], c = cell[2], p = cell[3];

@@ -1,6 +1,7 @@
 // Music driver tests: device words, position, tick scheduling in the callback, trigger counters, the rest.
 #include "cool_mzx.h"
 #include "pt_test_module.h"
+#include "sd_mix.h"
 #include <SDL.h>
 #include <chrono>
 #include <cstdio>
@@ -170,6 +171,12 @@ TEST(CoolMzx, MasterVolume) {
     mzx_set_mastervolume(c.volume);
     EXPECT_EQ(rec_mainvolume, c.sent) << c.volume;
   }
+  // through the mixer, which holds the master volume at 252
+  sd_mix_setfunctions();
+  mzx_set_mastervolume(1.0);
+  EXPECT_EQ(mix_mainvolume.load(), 63);
+  mzx_set_mastervolume(5.0);
+  EXPECT_EQ(mix_mainvolume.load(), 252);
 }
 
 TEST(CoolMzx, Inrange) {

@@ -1,5 +1,6 @@
 // Module loader tests: ids, header clamps, pattern conversion, sample registration, the period table, refusals.
 #include "pt_test_module.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -150,6 +151,34 @@ TEST(PtLoader, SamplesRunningPastTheEndAreCut) {
     EXPECT_EQ(rec_samples[0].loopend, c.loopend) << c.cut;
     EXPECT_EQ(rec_samples[0].looping, c.looping) << c.cut;
   }
+}
+
+// Damaged images: random header fields, cells and sizes. Whatever is taken plays without leaving its tables or
+// the image (the sanitizer builds catch any stray access; the image vector is exactly size + 2 bytes).
+TEST(PtLoader, DamagedImagesStayInside) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  const char* ids[] = {"M.K.", "FLT8", "2CHN", "32CH", "6CHN"};
+  int taken = 0;
+  for (int round = 0; round < 300; round++) {
+    int32_t size = int32_t(next() % 40000);
+    std::vector<uint8_t> img(size + 2);
+    for (auto& b : img) b = uint8_t(next());
+    if (size >= 1084) {
+      std::memcpy(&img[1080], ids[round % 5], 4);
+      for (int i = 0; i < 128; i++) img[952 + i] = uint8_t(round % 3 ? next() % 4 : next() % 256);
+    }
+    img[size] = img[size + 1] = 0;
+    install_recorder();
+    if (!pt_takemod(img.data(), size)) continue;
+    taken++;
+    for (const registered_sample& s : rec_samples) {
+      ASSERT_LE(reinterpret_cast<const uint8_t*>(s.data) + std::max(s.length, s.loopend), img.data() + size);
+    }
+    pt_init();
+    for (int t = 0; t < 2000; t++) pt_play();
+  }
+  EXPECT_GT(taken, 20);
 }
 
 // The tracker's own periods for each finetune (columns 24..59), written out independently of the loader.
