@@ -8,7 +8,7 @@ status=0
 expect_failure() {  # description, expected text, folder, environment...
   local what=$1 text=$2 dir=$3
   shift 3
-  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 20 "$build/jiverocket" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 20 ${JR_EMULATOR:-} "$build/jiverocket" </dev/null >"$work/out" 2>"$work/err")
   local rc=$?
   local lines
   lines=$(wc -l <"$work/err")

@@ -8,7 +8,7 @@ trap 'kill "${demo:-0}" 2>/dev/null; xvfb_stop; rm -rf "$work"' EXIT
 
 xvfb_start || exit 1
 cd "$build" || exit 1
-SDL_AUDIODRIVER=dummy ./jiverocket -w >"$work/out.txt" 2>"$work/err.txt" &
+SDL_AUDIODRIVER=dummy ${JR_EMULATOR:-} ./jiverocket -w >"$work/out.txt" 2>"$work/err.txt" &
 demo=$!
 if ! wait_for_window "Jive Rocket" 20; then
   echo "no window appeared"; cat "$work/err.txt"; exit 1

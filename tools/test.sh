@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, then build and run the whole test suite: plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and under ThreadSanitizer.
+# under ThreadSanitizer, and built for 32-bit ARM and run under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,4 +19,7 @@ run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF
+# 32-bit ARM: unsigned char, 32-bit long, soft float; tools/arm-test.sh fetches the armel libraries itself.
+echo "=== build-arm ==="
+JOBS=$jobs bash tools/arm-test.sh -LE long
 echo "all suites passed"
