@@ -31,6 +31,9 @@ void staraz_setup(int32_t t, int32_t i) {
   s.angel = static_cast<float>(t * 0.001);
   s.stupid = i;
   int64_t depth = (static_cast<int64_t>(t) + time_offset + depth_spacing * i) % depth_range;
+  // Below t = -100000 the remainder turns negative and depth -90 would divide by zero; such times (a scene
+  // running backwards for longer than its music lasts) wrap onto the same range as all others.
+  if (depth < 0) depth += depth_range;
   s.z = static_cast<int32_t>(depth);
   double angle = s.angel;
   // |cos|, |sin| <= 1 keep every product inside the 32-bit range before truncation.

@@ -9,12 +9,6 @@
 #include <string>
 #include <thread>
 
-#if defined(__SANITIZE_THREAD__)
-// SDL 1.2 starts its timer thread before it creates the timer mutex, so the thread's first lock races with the
-// mutex's creation inside SDL itself; that one report is not about this program.
-extern "C" const char* __tsan_default_suppressions() { return "race:SDL_mutexP\n"; }
-#endif
-
 namespace {
 
 // Makes standard input read `text`.

@@ -67,6 +67,9 @@ TEST(Staraz, DepthsRepeatEveryThousandAndStayInRange) {
       {150, {150, 350, 550, 750, 950, 150}}, {999, {999, 199, 399, 599, 799, 999}},
       {-100000, {0, 200, 400, 600, 800, 0}}, {-99999, {1, 201, 401, 601, 801, 1}},
       {-1, {999, 199, 399, 599, 799, 999}},  {2147483000, {0, 200, 400, 600, 800, 0}},
+      // Earlier times wrap onto the same range instead of reaching the depth that divides by zero.
+      {-100001, {999, 199, 399, 599, 799, 999}}, {-1000090, {910, 110, 310, 510, 710, 910}},
+      {INT32_MIN, {352, 552, 752, 952, 152, 352}},
   };
   for (const Case& c : cases)
     for (int32_t i = 0; i < 6; i++) {
