@@ -12,6 +12,7 @@
 #include "cool_mzx.h"
 #include "pt.h"
 #include "sd_main.h"
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,10 +159,22 @@ void shell_present(const uint8_t* chunky) {
   const uint16_t* lut = plookup;
   auto* row = static_cast<uint8_t*>(scr->pixels) + screen_top * scr->pitch;
   for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
-    auto* out = reinterpret_cast<uint16_t*>(row);
     const uint8_t* in = chunky + y * chunky_w;
     const uint8_t* end = in + chunky_w;
-    do { *out++ = lut[*in++]; } while (in != end);
+    if (reinterpret_cast<uintptr_t>(row) & 3) {
+      auto* out = reinterpret_cast<uint16_t*>(row);
+      do { *out++ = lut[*in++]; } while (in != end);
+      continue;
+    }
+    // Two pixels a store, packed in the order in which the halves of a word lie in memory.
+    uint8_t* out = row;
+    do {
+      uint32_t first = lut[in[0]], second = lut[in[1]];
+      uint32_t pair = std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
+      std::memcpy(out, &pair, 4);
+      out += 4;
+      in += 2;
+    } while (in != end);
   }
   SDL_UnlockSurface(scr);
   SDL_Flip(scr);
