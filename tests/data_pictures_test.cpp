@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -94,7 +95,7 @@ parsed_picture parse_picture(const std::string& text) {
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) i++;
       int64_t x, y;
       int used = 0;
-      if (i >= text.size() || std::sscanf(text.c_str() + i, "(%ld,%ld)%n", &x, &y, &used) != 2 || used == 0) {
+      if (i >= text.size() || std::sscanf(text.c_str() + i, "(%" SCNd64 ",%" SCNd64 ")%n", &x, &y, &used) != 2 || used == 0) {
         p.errors.push_back("bad point list after " + t);
         return p;
       }
