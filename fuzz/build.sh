@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the CGM reader and the line-drawing reader with libFuzzer and the sanitizers,
+# Builds the fuzz targets of the CGM reader, the line-drawing reader and the module loader and replayer with
+# libFuzzer and the sanitizers,
 # and seeds their corpora with the demo's own files. Run a target with, for example:
 #   build-fuzz/cgm_fuzz -dict=fuzz/cgm.dict build-fuzz/cgm_corpus -max_total_time=60
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-fuzz"
-mkdir -p "$out/cgm_corpus" "$out/drawing_corpus"
+mkdir -p "$out/cgm_corpus" "$out/drawing_corpus" "$out/module_corpus"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$top/cgm" -I"$top/effects")
+       -I"$top/cgm" -I"$top/effects" -I"$top/music" -I"$top/sound")
 clang++-14 "${flags[@]}" "$top/fuzz/cgm_fuzz.cpp" "$top/cgm/cgm.cpp" "$top/cgm/cgm_soft.cpp" -o "$out/cgm_fuzz"
 clang++-14 "${flags[@]}" "$top/fuzz/drawing_fuzz.cpp" "$top/effects/drawing.cpp" "$top/cgm/cgm_soft.cpp" \
   -o "$out/drawing_fuzz"
+clang++-14 "${flags[@]}" "$top/fuzz/module_fuzz.cpp" "$top/music/pt.cpp" "$top/sound/sd_main.cpp" \
+  "$top/sound/sd_ns.cpp" "$top/sound/sd_mix.cpp" -o "$out/module_fuzz"
 cp "$top"/data/*.cgm "$out/cgm_corpus/"
+cp "$top"/data/*.mod "$out/module_corpus/"
 cp "$top"/data/*.txt "$out/drawing_corpus/"
-echo "built $out/cgm_fuzz and $out/drawing_fuzz"
+echo "built $out/cgm_fuzz, $out/drawing_fuzz and $out/module_fuzz"
