@@ -2,6 +2,7 @@
 // conversion of the 32-bit sums into 16-bit or 8-bit output.
 #include "sd_mix.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sd_main.h"
@@ -55,16 +56,25 @@ static inline int32_t contribution(const int8_t* data, uint64_t p, int32_t gain)
   }
 }
 
-template <bool interpolate, bool stereo>
+// The first channel of a mixing call stores its values, so the accumulators need no clearing beforehand.
+template <bool store>
+static inline void put(int32_t* acc, int32_t v) {
+  if constexpr (store)
+    *acc = v;
+  else
+    *acc += v;
+}
+
+template <bool interpolate, bool stereo, bool store>
 static inline void add_sample(int32_t* acc, const int8_t* data, uint64_t p, int32_t g0, int32_t g1) {
-  acc[0] += contribution<interpolate>(data, p, g0);
-  if constexpr (stereo) acc[1] += contribution<interpolate>(data, p, g1);
+  put<store>(acc, contribution<interpolate>(data, p, g0));
+  if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(data, p, g1));
 }
 
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
-template <bool interpolate, bool stereo, bool park_at_length>
+template <bool interpolate, bool stereo, bool park_at_length, bool store = false>
 static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
   if (count <= 0) return;
   const int8_t* const data = ch->data;
@@ -89,16 +99,16 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t s2 = 2 * s, s3 = 3 * s, s4 = 4 * s;
       int i = 0;
       for (; i + 4 <= run; i += 4) {
-        add_sample<interpolate, stereo>(acc, data, p + s, g0, g1);
-        add_sample<interpolate, stereo>(acc + width, data, p + s2, g0, g1);
-        add_sample<interpolate, stereo>(acc + 2 * width, data, p + s3, g0, g1);
-        add_sample<interpolate, stereo>(acc + 3 * width, data, p + s4, g0, g1);
+        add_sample<interpolate, stereo, store>(acc, data, p + s, g0, g1);
+        add_sample<interpolate, stereo, store>(acc + width, data, p + s2, g0, g1);
+        add_sample<interpolate, stereo, store>(acc + 2 * width, data, p + s3, g0, g1);
+        add_sample<interpolate, stereo, store>(acc + 3 * width, data, p + s4, g0, g1);
         p += s4;
         acc += 4 * width;
       }
       for (; i < run; ++i) {
         p += s;
-        add_sample<interpolate, stereo>(acc, data, p, g0, g1);
+        add_sample<interpolate, stereo, store>(acc, data, p, g0, g1);
         acc += width;
       }
       remaining -= run;
@@ -117,8 +127,8 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
     }
     const int32_t v0 = contribution<interpolate>(data, p, g0);
     const int32_t v1 = stereo ? contribution<interpolate>(data, p, g1) : 0;
-    acc[0] += v0;
-    if constexpr (stereo) acc[1] += v1;
+    put<store>(acc, v0);
+    if constexpr (stereo) put<store>(acc + 1, v1);
     acc += width;
     --remaining;
 
@@ -126,8 +136,8 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       // Standing still: the sample just taken has already applied the bound rule, and applying it again
       // changes nothing, so every remaining sample adds the same values.
       for (int i = 0; i < remaining; ++i) {
-        acc[0] += v0;
-        if constexpr (stereo) acc[1] += v1;
+        put<store>(acc, v0);
+        if constexpr (stereo) put<store>(acc + 1, v1);
         acc += width;
       }
       remaining = 0;
@@ -140,14 +150,10 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   ch->stepfrac = fraction_of(s);
 }
 
+// Written as min and max on 32-bit values so that the compiler turns the loop into vector clamps and packs.
 template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
 static void convert(const int32_t* acc, Sample* out, int n) {
-  for (int i = 0; i < n; ++i) {
-    int32_t v = acc[i] >> shift;
-    v = v < low ? low : v;
-    v = v > high ? high : v;
-    out[i] = static_cast<Sample>(v + offset);
-  }
+  for (int i = 0; i < n; ++i) out[i] = static_cast<Sample>(std::min(std::max(acc[i] >> shift, low), high) + offset);
 }
 
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
@@ -291,17 +297,27 @@ void sd_mix_setfunctions() {
 void sd_mix_mono(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
-  for (int i = 0; i < count; ++i) mix_buffer32[i] = 0;
+  bool first = true;
   for (int i = 0; i < mix_activechannels; ++i) {
     mix_channel_record* ch = &mix_realchannels[i];
     // An idle channel does not advance: with its volume back it resumes where it stood.
     if (ch->length == 0 || ch->volume == 0) continue;
     const int32_t gain = gain_of(main_volume, ch->volume, 255);
-    if (sd_mix_interpolation)
-      sd_c_imixmono(ch, mix_buffer32, count, gain);
-    else
-      sd_c_mixmono(ch, mix_buffer32, count, gain);
+    if (sd_mix_interpolation) {
+      if (first)
+        mix_one_channel<true, false, true, true>(ch, mix_buffer32, count, gain, 0);
+      else
+        sd_c_imixmono(ch, mix_buffer32, count, gain);
+    } else {
+      if (first)
+        mix_one_channel<false, false, false, true>(ch, mix_buffer32, count, gain, 0);
+      else
+        sd_c_mixmono(ch, mix_buffer32, count, gain);
+    }
+    first = false;
   }
+  // With no channel mixed nothing has stored into the accumulators.
+  if (first) std::fill_n(mix_buffer32, count > 0 ? count : 0, 0);
   if (sixteen)
     sd_c_mono32tom16i(mix_buffer32, static_cast<int16_t*>(out), count);
   else
@@ -311,17 +327,26 @@ void sd_mix_mono(void* out, int count, int sixteen) {
 void sd_mix_stereo(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
-  for (int i = 0; i < 2 * count; ++i) mix_buffer32[i] = 0;
+  bool first = true;
   for (int i = 0; i < mix_activechannels; ++i) {
     mix_channel_record* ch = &mix_realchannels[i];
     if (ch->length == 0 || ch->volume == 0) continue;
     const int32_t left = gain_of(main_volume, ch->volume, 255 - ch->panning);
     const int32_t right = gain_of(main_volume, ch->volume, ch->panning);
-    if (sd_mix_interpolation)
-      sd_c_imixstereo(ch, mix_buffer32, count, left, right);
-    else
-      sd_c_mixstereo(ch, mix_buffer32, count, left, right);
+    if (sd_mix_interpolation) {
+      if (first)
+        mix_one_channel<true, true, false, true>(ch, mix_buffer32, count, left, right);
+      else
+        sd_c_imixstereo(ch, mix_buffer32, count, left, right);
+    } else {
+      if (first)
+        mix_one_channel<false, true, true, true>(ch, mix_buffer32, count, left, right);
+      else
+        sd_c_mixstereo(ch, mix_buffer32, count, left, right);
+    }
+    first = false;
   }
+  if (first) std::fill_n(mix_buffer32, count > 0 ? 2 * count : 0, 0);
   if (sixteen)
     sd_c_stereo32tos16i(mix_buffer32, static_cast<int16_t*>(out), count);
   else
