@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sd_main.h"
 
@@ -42,17 +45,16 @@ static inline uint64_t join(uint32_t whole, uint32_t fraction) {
 static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> position_shift); }
 static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v); }
 
-// What one output sample adds for a channel standing at pos:frac.
+// What one output sample adds for a channel whose position is the byte at `at` with fraction frac.
 template <bool interpolate>
-static inline int32_t contribution(const int8_t* data, uint64_t p, int32_t gain) {
-  const uint32_t pos = whole_of(p);
+static inline int32_t contribution(const int8_t* at, uint32_t frac, int32_t gain) {
   if constexpr (interpolate) {
-    const int32_t w = static_cast<int32_t>(fraction_of(p) >> weight_shift);
-    const int32_t a = w * data[pos + 1];
-    const int32_t b = (63 - w) * data[pos];
+    const int32_t w = static_cast<int32_t>(frac >> weight_shift);
+    const int32_t a = w * at[1];
+    const int32_t b = (63 - w) * at[0];
     return ((gain * a) >> 6) + ((gain * b) >> 6);
   } else {
-    return gain * data[pos];
+    return gain * at[0];
   }
 }
 
@@ -66,9 +68,48 @@ static inline void put(int32_t* acc, int32_t v) {
 }
 
 template <bool interpolate, bool stereo, bool store>
-static inline void add_sample(int32_t* acc, const int8_t* data, uint64_t p, int32_t g0, int32_t g1) {
-  put<store>(acc, contribution<interpolate>(data, p, g0));
-  if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(data, p, g1));
+static inline void add_sample(int32_t* acc, const int8_t* at, uint32_t frac, int32_t g0, int32_t g1) {
+  put<store>(acc, contribution<interpolate>(at, frac, g0));
+  if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(at, frac, g1));
+}
+
+// `run` samples that meet no bound, from p onwards; gives the position after them. Steps below one byte
+// (every usual period) keep the fraction in a 32-bit word and move a data pointer by its carry alone,
+// which is one add and one add-with-carry a sample on either a 64-bit or a 32-bit machine.
+template <bool interpolate, bool stereo, bool store>
+static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p, uint64_t s, int run, int32_t g0,
+                                   int32_t g1) {
+  constexpr int width = stereo ? 2 : 1;
+  int i = 0;
+  if (whole_of(s) == 0) {
+    const uint32_t sf = fraction_of(s);
+    const int8_t* at = data + whole_of(p);
+    uint32_t f = fraction_of(p);
+    for (; i + 4 <= run; i += 4) {
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + width, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + 2 * width, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + 3 * width, at, f, g0, g1);
+      acc += 4 * width;
+    }
+    for (; i < run; ++i) {
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
+      acc += width;
+    }
+    return join(static_cast<uint32_t>(at - data), f);
+  }
+  // Whole steps and more: none of the sums p + k * s wraps inside the run.
+  for (; i < run; ++i) {
+    p += s;
+    add_sample<interpolate, stereo, store>(acc, data + whole_of(p), fraction_of(p), g0, g1);
+    acc += width;
+  }
+  return p;
 }
 
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
@@ -95,22 +136,8 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
-      // Four samples a turn from p + s .. p + 4s; none of these sums wraps inside the run.
-      const uint64_t s2 = 2 * s, s3 = 3 * s, s4 = 4 * s;
-      int i = 0;
-      for (; i + 4 <= run; i += 4) {
-        add_sample<interpolate, stereo, store>(acc, data, p + s, g0, g1);
-        add_sample<interpolate, stereo, store>(acc + width, data, p + s2, g0, g1);
-        add_sample<interpolate, stereo, store>(acc + 2 * width, data, p + s3, g0, g1);
-        add_sample<interpolate, stereo, store>(acc + 3 * width, data, p + s4, g0, g1);
-        p += s4;
-        acc += 4 * width;
-      }
-      for (; i < run; ++i) {
-        p += s;
-        add_sample<interpolate, stereo, store>(acc, data, p, g0, g1);
-        acc += width;
-      }
+      p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
+      acc += run * width;
       remaining -= run;
       if (remaining == 0) break;
     }
@@ -125,8 +152,8 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       s = 0;
       p = join(park, fraction_of(p));
     }
-    const int32_t v0 = contribution<interpolate>(data, p, g0);
-    const int32_t v1 = stereo ? contribution<interpolate>(data, p, g1) : 0;
+    const int32_t v0 = contribution<interpolate>(data + whole_of(p), fraction_of(p), g0);
+    const int32_t v1 = stereo ? contribution<interpolate>(data + whole_of(p), fraction_of(p), g1) : 0;
     put<store>(acc, v0);
     if constexpr (stereo) put<store>(acc + 1, v1);
     acc += width;
@@ -150,10 +177,42 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   ch->stepfrac = fraction_of(s);
 }
 
-// Written as min and max on 32-bit values so that the compiler turns the loop into vector clamps and packs.
+// The plain form, for machines without the vector forms below and for the last few samples.
 template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
-static void convert(const int32_t* acc, Sample* out, int n) {
-  for (int i = 0; i < n; ++i) out[i] = static_cast<Sample>(std::min(std::max(acc[i] >> shift, low), high) + offset);
+static inline void convert_tail(const int32_t* acc, Sample* out, int from, int n) {
+  for (int i = from; i < n; ++i) out[i] = static_cast<Sample>(std::min(std::max(acc[i] >> shift, low), high) + offset);
+}
+
+// Signed 16-bit: a saturating pack from 32 to 16 bits is exactly the clamp to -32768..32767.
+static void convert_16(const int32_t* acc, int16_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+  }
+#endif
+  convert_tail<int16_t, -32768, 32767, 0, 0>(acc, out, i, n);
+}
+
+// Unsigned 8-bit: packing 32 to 16 and then 16 to 8 bits, both saturating, clamps to -128..127 (the first
+// range holds the second); adding 128 to a byte is flipping its top bit.
+static void convert_8(const int32_t* acc, uint8_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(acc + i);
+    const __m128i a = _mm_srai_epi32(_mm_loadu_si128(in), 9);
+    const __m128i b = _mm_srai_epi32(_mm_loadu_si128(in + 1), 9);
+    const __m128i c = _mm_srai_epi32(_mm_loadu_si128(in + 2), 9);
+    const __m128i d = _mm_srai_epi32(_mm_loadu_si128(in + 3), 9);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
+  }
+#endif
+  convert_tail<uint8_t, -128, 127, 9, 128>(acc, out, i, n);
 }
 
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
@@ -205,14 +264,10 @@ void sd_c_imixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t le
   mix_one_channel<true, true, false>(ch, acc, count, left, right);
 }
 
-void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count) { convert<int16_t, -32768, 32767, 0, 0>(acc, out, count); }
-void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count) { convert<uint8_t, -128, 127, 9, 128>(acc, out, count); }
-void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count) {
-  convert<int16_t, -32768, 32767, 0, 0>(acc, out, 2 * count);
-}
-void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count) {
-  convert<uint8_t, -128, 127, 9, 128>(acc, out, 2 * count);
-}
+void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count) { convert_16(acc, out, count); }
+void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count) { convert_8(acc, out, count); }
+void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count) { convert_16(acc, out, 2 * count); }
+void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count) { convert_8(acc, out, 2 * count); }
 
 // ---- channel operations ----
 
