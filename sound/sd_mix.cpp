@@ -27,6 +27,8 @@ std::atomic<int> mix_mainvolume{63};
 static mix_channel_record* curchan = nullptr;
 static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
+// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
+static int32_t mix_changes32[mix_buffer_words];
 
 static void sd_mix_initchannel(mix_channel_record* ch) {
   *ch = mix_channel_record{};
@@ -112,10 +114,67 @@ static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p,
   return p;
 }
 
+// The plain mono mixer can write what a channel adds as changes from one sample to the next instead of
+// the values themselves: at steps below one byte a channel then costs one write per byte it passes rather
+// than one per output sample, and the sums are rebuilt once for all channels during conversion.
+// changes[j] gets (value at j) - (value at j - 1); `last` holds the value at the sample before.
+static inline void write_change(int32_t* changes, int j, int32_t v, int32_t& last) {
+  changes[j] += v - last;
+  last = v;
+}
+
+// `run` samples that meet no bound, from p onwards, written as changes from samples j on; gives the position
+// after them.
+static inline uint64_t change_stretch(int32_t* changes, int j, const int8_t* data, uint64_t p, uint64_t s, int run,
+                                      int32_t gain, int32_t& last) {
+  const int end = j + run;
+  if (whole_of(s) != 0) {
+    for (; j < end; ++j) {
+      p += s;
+      write_change(changes, j, gain * data[whole_of(p)], last);
+    }
+    return p;
+  }
+  const uint64_t after = p + static_cast<uint64_t>(run) * s;
+  const uint32_t sf = fraction_of(s);
+  const int8_t* at = data + whole_of(p);
+  uint32_t f = fraction_of(p);
+  // Samples still on the current byte: those whose advance does not carry out of the fraction.
+  const uint32_t stay = (UINT32_MAX - f) / sf;
+  if (stay >= static_cast<uint32_t>(run)) {
+    if (run > 0) write_change(changes, j, gain * *at, last);
+    return after;
+  }
+  if (stay > 0) write_change(changes, j, gain * *at, last);
+  j += static_cast<int>(stay);
+  f += (stay + 1) * sf;  // the carrying advance: f is now below sf
+  ++at;
+  // Once the fraction is below sf, a byte is read by the sample that reached it and by q or q - 1 more:
+  // q more when f + q * sf still does not carry. Worked out without a branch, which would guess wrong often.
+  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q_advance = q * sf;
+  const int hop = static_cast<int>(std::min(q, 1u << 20));  // beyond any count, so capping changes nothing
+  while (j < end) {
+    const int32_t v = gain * *at;
+    changes[j] += v - last;
+    last = v;
+    const uint32_t t = f + q_advance;
+    const uint32_t carried = t < f ? 1u : 0u;
+    j += hop + 1 - static_cast<int>(carried);
+    f = t + (sf & (carried - 1u));
+    ++at;
+  }
+  return after;
+}
+
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
-template <bool interpolate, bool stereo, bool park_at_length, bool store = false>
+// How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
+// written as changes (plain mono only).
+enum class put_mode { add, store, change };
+
+template <bool interpolate, bool stereo, bool park_at_length, put_mode mode = put_mode::add>
 static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
   if (count <= 0) return;
   const int8_t* const data = ch->data;
@@ -127,6 +186,10 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   uint64_t p = join(ch->pos, ch->frac);
   uint64_t s = join(static_cast<uint32_t>(ch->stepint), ch->stepfrac);
   constexpr int width = stereo ? 2 : 1;
+  constexpr bool store = mode == put_mode::store;
+  constexpr bool changes = mode == put_mode::change;
+  static_assert(!changes || (!interpolate && !stereo), "changes are written by the plain mono mixer only");
+  int32_t last = 0;  // changes: the value of the sample before
 
   int remaining = count;
   while (remaining > 0) {
@@ -136,7 +199,10 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
-      p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
+      if constexpr (changes)
+        p = change_stretch(acc, 0, data, p, s, run, g0, last);
+      else
+        p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
       acc += run * width;
       remaining -= run;
       if (remaining == 0) break;
@@ -154,11 +220,16 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
     }
     const int32_t v0 = contribution<interpolate>(data + whole_of(p), fraction_of(p), g0);
     const int32_t v1 = stereo ? contribution<interpolate>(data + whole_of(p), fraction_of(p), g1) : 0;
-    put<store>(acc, v0);
-    if constexpr (stereo) put<store>(acc + 1, v1);
+    if constexpr (changes) {
+      write_change(acc, 0, v0, last);
+    } else {
+      put<store>(acc, v0);
+      if constexpr (stereo) put<store>(acc + 1, v1);
+    }
     acc += width;
     --remaining;
 
+    if (changes && s == 0) break;  // standing still: the value no longer changes
     if (s == 0) {
       // Standing still: the sample just taken has already applied the bound rule, and applying it again
       // changes nothing, so every remaining sample adds the same values.
@@ -213,6 +284,66 @@ static void convert_8(const int32_t* acc, uint8_t* out, int n) {
   }
 #endif
   convert_tail<uint8_t, -128, 127, 9, 128>(acc, out, i, n);
+}
+
+// The sums rebuilt from the changes and converted in the same pass, which also clears the changes for the
+// next call. The plain form first, for machines without the vector form and for the last few samples.
+template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
+static inline void rebuild_tail(int32_t* changes, Sample* out, int from, int n, int32_t sum) {
+  for (int i = from; i < n; ++i) {
+    sum += changes[i];
+    changes[i] = 0;
+    out[i] = static_cast<Sample>(std::min(std::max(sum >> shift, low), high) + offset);
+  }
+}
+
+#if defined(__SSE2__)
+// Running sums of four changes at a time: two shifted adds give the sums within the four, and `carry`
+// holds the sum before them in every lane.
+static inline __m128i running_sums(int32_t* changes, __m128i& carry) {
+  __m128i* at = reinterpret_cast<__m128i*>(changes);
+  __m128i x = _mm_loadu_si128(at);
+  _mm_storeu_si128(at, _mm_setzero_si128());
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+  x = _mm_add_epi32(x, carry);
+  carry = _mm_shuffle_epi32(x, 0xFF);
+  return x;
+}
+#endif
+
+static void rebuild_16(int32_t* changes, int16_t* out, int n) {
+  int i = 0;
+  int32_t sum = 0;
+#if defined(__SSE2__)
+  __m128i carry = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = running_sums(changes + i, carry);
+    const __m128i b = running_sums(changes + i + 4, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+  }
+  sum = _mm_cvtsi128_si32(carry);
+#endif
+  rebuild_tail<int16_t, -32768, 32767, 0, 0>(changes, out, i, n, sum);
+}
+
+static void rebuild_8(int32_t* changes, uint8_t* out, int n) {
+  int i = 0;
+  int32_t sum = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i carry = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_srai_epi32(running_sums(changes + i, carry), 9);
+    const __m128i b = _mm_srai_epi32(running_sums(changes + i + 4, carry), 9);
+    const __m128i c = _mm_srai_epi32(running_sums(changes + i + 8, carry), 9);
+    const __m128i d = _mm_srai_epi32(running_sums(changes + i + 12, carry), 9);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
+  }
+  sum = _mm_cvtsi128_si32(carry);
+#endif
+  rebuild_tail<uint8_t, -128, 127, 9, 128>(changes, out, i, n, sum);
 }
 
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
@@ -352,23 +483,29 @@ void sd_mix_setfunctions() {
 void sd_mix_mono(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
+  if (!sd_mix_interpolation) {
+    for (int i = 0; i < mix_activechannels; ++i) {
+      mix_channel_record* ch = &mix_realchannels[i];
+      // An idle channel does not advance: with its volume back it resumes where it stood.
+      if (ch->length == 0 || ch->volume == 0) continue;
+      const int32_t gain = gain_of(main_volume, ch->volume, 255);
+      mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+    }
+    if (sixteen)
+      rebuild_16(mix_changes32, static_cast<int16_t*>(out), count);
+    else
+      rebuild_8(mix_changes32, static_cast<uint8_t*>(out), count);
+    return;
+  }
   bool first = true;
   for (int i = 0; i < mix_activechannels; ++i) {
     mix_channel_record* ch = &mix_realchannels[i];
-    // An idle channel does not advance: with its volume back it resumes where it stood.
     if (ch->length == 0 || ch->volume == 0) continue;
     const int32_t gain = gain_of(main_volume, ch->volume, 255);
-    if (sd_mix_interpolation) {
-      if (first)
-        mix_one_channel<true, false, true, true>(ch, mix_buffer32, count, gain, 0);
-      else
-        sd_c_imixmono(ch, mix_buffer32, count, gain);
-    } else {
-      if (first)
-        mix_one_channel<false, false, false, true>(ch, mix_buffer32, count, gain, 0);
-      else
-        sd_c_mixmono(ch, mix_buffer32, count, gain);
-    }
+    if (first)
+      mix_one_channel<true, false, true, put_mode::store>(ch, mix_buffer32, count, gain, 0);
+    else
+      sd_c_imixmono(ch, mix_buffer32, count, gain);
     first = false;
   }
   // With no channel mixed nothing has stored into the accumulators.
@@ -390,12 +527,12 @@ void sd_mix_stereo(void* out, int count, int sixteen) {
     const int32_t right = gain_of(main_volume, ch->volume, ch->panning);
     if (sd_mix_interpolation) {
       if (first)
-        mix_one_channel<true, true, false, true>(ch, mix_buffer32, count, left, right);
+        mix_one_channel<true, true, false, put_mode::store>(ch, mix_buffer32, count, left, right);
       else
         sd_c_imixstereo(ch, mix_buffer32, count, left, right);
     } else {
       if (first)
-        mix_one_channel<false, true, true, true>(ch, mix_buffer32, count, left, right);
+        mix_one_channel<false, true, true, put_mode::store>(ch, mix_buffer32, count, left, right);
       else
         sd_c_mixstereo(ch, mix_buffer32, count, left, right);
     }
