@@ -16,6 +16,8 @@ constexpr int32_t main_volume_ceiling = 252;
 constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
+// The plain mono path writes a channel as changes while its step's fraction is below this (steps below 1 only).
+constexpr uint32_t changes_below_step = 0x80000000u;
 
 mix_sample_record mix_samples[mix_max_samples];
 mix_channel_record mix_channels[mix_max_channels];
@@ -27,8 +29,10 @@ std::atomic<int> mix_mainvolume{63};
 static mix_channel_record* curchan = nullptr;
 static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
-// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
-static int32_t mix_changes32[mix_buffer_words];
+// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls. Half a
+// page more than needed, so that the two buffers' same entries do not share their place within a 4 KiB page
+// (which would make the conversion's loads wait on its stores on some machines).
+static int32_t mix_changes32[mix_buffer_words + 512];
 
 static void sd_mix_initchannel(mix_channel_record* ch) {
   *ch = mix_channel_record{};
@@ -150,29 +154,37 @@ static inline uint64_t change_stretch(int32_t* changes, int j, const int8_t* dat
   f += (stay + 1) * sf;  // the carrying advance: f is now below sf
   ++at;
   // Once the fraction is below sf, a byte is read by the sample that reached it and by q or q - 1 more:
-  // q more when f + q * sf still does not carry. Worked out without a branch, which would guess wrong often.
+  // q more when f + q * sf still does not carry. Which of the two comes next repeats in a short pattern.
   const uint32_t q = UINT32_MAX / sf;
   const uint32_t q_advance = q * sf;
   const int hop = static_cast<int>(std::min(q, 1u << 20));  // beyond any count, so capping changes nothing
-  while (j < end) {
-    const int32_t v = gain * *at;
-    changes[j] += v - last;
-    last = v;
+  auto next_byte = [&] {
     const uint32_t t = f + q_advance;
-    const uint32_t carried = t < f ? 1u : 0u;
-    j += hop + 1 - static_cast<int>(carried);
-    f = t + (sf & (carried - 1u));
+    const bool carried = t < f;
+    j += hop + (carried ? 0 : 1);
+    f = carried ? t : t + sf;
     ++at;
+  };
+  if (j < end) {
+    write_change(changes, j, gain * *at, last);
+    next_byte();
   }
+  // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
+  while (j < end) {
+    changes[j] += gain * (at[0] - at[-1]);
+    next_byte();
+  }
+  last = gain * at[-1];
   return after;
 }
+
+// How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
+// written as changes (plain mono only).
+enum class put_mode { add, store, change };
 
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
-// How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
-// written as changes (plain mono only).
-enum class put_mode { add, store, change };
 
 template <bool interpolate, bool stereo, bool park_at_length, put_mode mode = put_mode::add>
 static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
@@ -286,21 +298,24 @@ static void convert_8(const int32_t* acc, uint8_t* out, int n) {
   convert_tail<uint8_t, -128, 127, 9, 128>(acc, out, i, n);
 }
 
-// The sums rebuilt from the changes and converted in the same pass, which also clears the changes for the
-// next call. The plain form first, for machines without the vector form and for the last few samples.
-template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
-static inline void rebuild_tail(int32_t* changes, Sample* out, int from, int n, int32_t sum) {
+// The sums rebuilt from the changes (plus the sums of the channels mixed directly, when there are any) and
+// converted in the same pass, which also clears the changes for the next call. The plain form first, for
+// machines without the vector form and for the last few samples.
+template <bool with_sums, typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
+static inline void rebuild_tail(int32_t* changes, const int32_t* sums, Sample* out, int from, int n, int32_t sum) {
   for (int i = from; i < n; ++i) {
     sum += changes[i];
     changes[i] = 0;
-    out[i] = static_cast<Sample>(std::min(std::max(sum >> shift, low), high) + offset);
+    const int32_t v = with_sums ? sum + sums[i] : sum;
+    out[i] = static_cast<Sample>(std::min(std::max(v >> shift, low), high) + offset);
   }
 }
 
 #if defined(__SSE2__)
 // Running sums of four changes at a time: two shifted adds give the sums within the four, and `carry`
 // holds the sum before them in every lane.
-static inline __m128i running_sums(int32_t* changes, __m128i& carry) {
+template <bool with_sums>
+static inline __m128i running_sums(int32_t* changes, const int32_t* sums, __m128i& carry) {
   __m128i* at = reinterpret_cast<__m128i*>(changes);
   __m128i x = _mm_loadu_si128(at);
   _mm_storeu_si128(at, _mm_setzero_si128());
@@ -308,42 +323,45 @@ static inline __m128i running_sums(int32_t* changes, __m128i& carry) {
   x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
   x = _mm_add_epi32(x, carry);
   carry = _mm_shuffle_epi32(x, 0xFF);
+  if constexpr (with_sums) x = _mm_add_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)));
   return x;
 }
 #endif
 
-static void rebuild_16(int32_t* changes, int16_t* out, int n) {
+template <bool with_sums>
+static void rebuild_16(int32_t* changes, const int32_t* sums, int16_t* out, int n) {
   int i = 0;
   int32_t sum = 0;
 #if defined(__SSE2__)
   __m128i carry = _mm_setzero_si128();
   for (; i + 8 <= n; i += 8) {
-    const __m128i a = running_sums(changes + i, carry);
-    const __m128i b = running_sums(changes + i + 4, carry);
+    const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
+    const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
   }
   sum = _mm_cvtsi128_si32(carry);
 #endif
-  rebuild_tail<int16_t, -32768, 32767, 0, 0>(changes, out, i, n, sum);
+  rebuild_tail<with_sums, int16_t, -32768, 32767, 0, 0>(changes, sums, out, i, n, sum);
 }
 
-static void rebuild_8(int32_t* changes, uint8_t* out, int n) {
+template <bool with_sums>
+static void rebuild_8(int32_t* changes, const int32_t* sums, uint8_t* out, int n) {
   int i = 0;
   int32_t sum = 0;
 #if defined(__SSE2__)
   const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
   __m128i carry = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_srai_epi32(running_sums(changes + i, carry), 9);
-    const __m128i b = _mm_srai_epi32(running_sums(changes + i + 4, carry), 9);
-    const __m128i c = _mm_srai_epi32(running_sums(changes + i + 8, carry), 9);
-    const __m128i d = _mm_srai_epi32(running_sums(changes + i + 12, carry), 9);
+    const __m128i a = _mm_srai_epi32(running_sums<with_sums>(changes + i, sums + i, carry), 9);
+    const __m128i b = _mm_srai_epi32(running_sums<with_sums>(changes + i + 4, sums + i + 4, carry), 9);
+    const __m128i c = _mm_srai_epi32(running_sums<with_sums>(changes + i + 8, sums + i + 8, carry), 9);
+    const __m128i d = _mm_srai_epi32(running_sums<with_sums>(changes + i + 12, sums + i + 12, carry), 9);
     const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
   }
   sum = _mm_cvtsi128_si32(carry);
 #endif
-  rebuild_tail<uint8_t, -128, 127, 9, 128>(changes, out, i, n, sum);
+  rebuild_tail<with_sums, uint8_t, -128, 127, 9, 128>(changes, sums, out, i, n, sum);
 }
 
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
@@ -484,17 +502,42 @@ void sd_mix_mono(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
   if (!sd_mix_interpolation) {
+    bool first = true;     // no channel has yet stored its values into mix_buffer32
+    bool changed = false;  // some channel has written changes
     for (int i = 0; i < mix_activechannels; ++i) {
       mix_channel_record* ch = &mix_realchannels[i];
       // An idle channel does not advance: with its volume back it resumes where it stood.
       if (ch->length == 0 || ch->volume == 0) continue;
       const int32_t gain = gain_of(main_volume, ch->volume, 255);
-      mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+      // Changes pay for themselves once a byte lasts a few samples; a faster channel adds every sample.
+      if (ch->stepint == 0 && ch->stepfrac < changes_below_step) {
+        mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+        changed = true;
+      } else if (first) {
+        mix_one_channel<false, false, false, put_mode::store>(ch, mix_buffer32, count, gain, 0);
+        first = false;
+      } else {
+        sd_c_mixmono(ch, mix_buffer32, count, gain);
+      }
     }
-    if (sixteen)
-      rebuild_16(mix_changes32, static_cast<int16_t*>(out), count);
-    else
-      rebuild_8(mix_changes32, static_cast<uint8_t*>(out), count);
+    if (!changed) {
+      // The changes are all zero: the sums are the directly mixed channels' alone, or silence.
+      if (first) std::fill_n(mix_buffer32, count > 0 ? count : 0, 0);
+      if (sixteen)
+        sd_c_mono32tom16i(mix_buffer32, static_cast<int16_t*>(out), count);
+      else
+        sd_c_mono32tom8u(mix_buffer32, static_cast<uint8_t*>(out), count);
+    } else if (sixteen) {
+      if (first)
+        rebuild_16<false>(mix_changes32, mix_buffer32, static_cast<int16_t*>(out), count);
+      else
+        rebuild_16<true>(mix_changes32, mix_buffer32, static_cast<int16_t*>(out), count);
+    } else {
+      if (first)
+        rebuild_8<false>(mix_changes32, mix_buffer32, static_cast<uint8_t*>(out), count);
+      else
+        rebuild_8<true>(mix_changes32, mix_buffer32, static_cast<uint8_t*>(out), count);
+    }
     return;
   }
   bool first = true;
