@@ -16,7 +16,8 @@ constexpr int32_t main_volume_ceiling = 252;
 constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
-// The plain mono path writes a channel as changes while its step's fraction is below this (steps below 1 only).
+// The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
+// whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
 constexpr uint32_t changes_below_step = 0x80000000u;
 
 mix_sample_record mix_samples[mix_max_samples];
@@ -29,10 +30,8 @@ std::atomic<int> mix_mainvolume{63};
 static mix_channel_record* curchan = nullptr;
 static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
-// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls. Half a
-// page more than needed, so that the two buffers' same entries do not share their place within a 4 KiB page
-// (which would make the conversion's loads wait on its stores on some machines).
-static int32_t mix_changes32[mix_buffer_words + 512];
+// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
+static int32_t mix_changes32[mix_buffer_words];
 
 static void sd_mix_initchannel(mix_channel_record* ch) {
   *ch = mix_channel_record{};
@@ -127,11 +126,12 @@ static inline void write_change(int32_t* changes, int j, int32_t v, int32_t& las
   last = v;
 }
 
-// `run` samples that meet no bound, from p onwards, written as changes from samples j on; gives the position
-// after them.
-static inline uint64_t change_stretch(int32_t* changes, int j, const int8_t* data, uint64_t p, uint64_t s, int run,
+// `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
+// position after them.
+static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint64_t p, uint64_t s, int run,
                                       int32_t gain, int32_t& last) {
-  const int end = j + run;
+  int j = 0;
+  const int end = run;
   if (whole_of(s) != 0) {
     for (; j < end; ++j) {
       p += s;
@@ -185,7 +185,6 @@ enum class put_mode { add, store, change };
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
-
 template <bool interpolate, bool stereo, bool park_at_length, put_mode mode = put_mode::add>
 static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
   if (count <= 0) return;
@@ -212,7 +211,7 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
       if constexpr (changes)
-        p = change_stretch(acc, 0, data, p, s, run, g0, last);
+        p = change_stretch(acc, data, p, s, run, g0, last);
       else
         p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
       acc += run * width;
