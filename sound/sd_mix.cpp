@@ -2,7 +2,11 @@
 // conversion of the 32-bit sums into 16-bit or 8-bit output.
 #include "sd_mix.h"
 
+#include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sd_main.h"
 
@@ -12,6 +16,9 @@ constexpr int32_t main_volume_ceiling = 252;
 constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
+// The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
+// whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
+constexpr uint32_t changes_below_step = 0x80000000u;
 
 mix_sample_record mix_samples[mix_max_samples];
 mix_channel_record mix_channels[mix_max_channels];
@@ -23,6 +30,8 @@ std::atomic<int> mix_mainvolume{63};
 static mix_channel_record* curchan = nullptr;
 static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
+// The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
+static int32_t mix_changes32[mix_buffer_words];
 
 static void sd_mix_initchannel(mix_channel_record* ch) {
   *ch = mix_channel_record{};
@@ -41,30 +50,142 @@ static inline uint64_t join(uint32_t whole, uint32_t fraction) {
 static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> position_shift); }
 static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v); }
 
-// What one output sample adds for a channel standing at pos:frac.
+// What one output sample adds for a channel whose position is the byte at `at` with fraction frac.
 template <bool interpolate>
-static inline int32_t contribution(const int8_t* data, uint64_t p, int32_t gain) {
-  const uint32_t pos = whole_of(p);
+static inline int32_t contribution(const int8_t* at, uint32_t frac, int32_t gain) {
   if constexpr (interpolate) {
-    const int32_t w = static_cast<int32_t>(fraction_of(p) >> weight_shift);
-    const int32_t a = w * data[pos + 1];
-    const int32_t b = (63 - w) * data[pos];
+    const int32_t w = static_cast<int32_t>(frac >> weight_shift);
+    const int32_t a = w * at[1];
+    const int32_t b = (63 - w) * at[0];
     return ((gain * a) >> 6) + ((gain * b) >> 6);
   } else {
-    return gain * data[pos];
+    return gain * at[0];
   }
 }
 
-template <bool interpolate, bool stereo>
-static inline void add_sample(int32_t* acc, const int8_t* data, uint64_t p, int32_t g0, int32_t g1) {
-  acc[0] += contribution<interpolate>(data, p, g0);
-  if constexpr (stereo) acc[1] += contribution<interpolate>(data, p, g1);
+// The first channel of a mixing call stores its values, so the accumulators need no clearing beforehand.
+template <bool store>
+static inline void put(int32_t* acc, int32_t v) {
+  if constexpr (store)
+    *acc = v;
+  else
+    *acc += v;
 }
+
+template <bool interpolate, bool stereo, bool store>
+static inline void add_sample(int32_t* acc, const int8_t* at, uint32_t frac, int32_t g0, int32_t g1) {
+  put<store>(acc, contribution<interpolate>(at, frac, g0));
+  if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(at, frac, g1));
+}
+
+// `run` samples that meet no bound, from p onwards; gives the position after them. Steps below one byte
+// (every usual period) keep the fraction in a 32-bit word and move a data pointer by its carry alone,
+// which is one add and one add-with-carry a sample on either a 64-bit or a 32-bit machine.
+template <bool interpolate, bool stereo, bool store>
+static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p, uint64_t s, int run, int32_t g0,
+                                   int32_t g1) {
+  constexpr int width = stereo ? 2 : 1;
+  int i = 0;
+  if (whole_of(s) == 0) {
+    const uint32_t sf = fraction_of(s);
+    const int8_t* at = data + whole_of(p);
+    uint32_t f = fraction_of(p);
+    for (; i + 4 <= run; i += 4) {
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + width, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + 2 * width, at, f, g0, g1);
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc + 3 * width, at, f, g0, g1);
+      acc += 4 * width;
+    }
+    for (; i < run; ++i) {
+      f += sf, at += f < sf ? 1 : 0;
+      add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
+      acc += width;
+    }
+    return join(static_cast<uint32_t>(at - data), f);
+  }
+  // Whole steps and more: none of the sums p + k * s wraps inside the run.
+  for (; i < run; ++i) {
+    p += s;
+    add_sample<interpolate, stereo, store>(acc, data + whole_of(p), fraction_of(p), g0, g1);
+    acc += width;
+  }
+  return p;
+}
+
+// The plain mono mixer can write what a channel adds as changes from one sample to the next instead of
+// the values themselves: at steps below one byte a channel then costs one write per byte it passes rather
+// than one per output sample, and the sums are rebuilt once for all channels during conversion.
+// changes[j] gets (value at j) - (value at j - 1); `last` holds the value at the sample before.
+static inline void write_change(int32_t* changes, int j, int32_t v, int32_t& last) {
+  changes[j] += v - last;
+  last = v;
+}
+
+// `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
+// position after them.
+static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint64_t p, uint64_t s, int run,
+                                      int32_t gain, int32_t& last) {
+  int j = 0;
+  const int end = run;
+  if (whole_of(s) != 0) {
+    for (; j < end; ++j) {
+      p += s;
+      write_change(changes, j, gain * data[whole_of(p)], last);
+    }
+    return p;
+  }
+  const uint64_t after = p + static_cast<uint64_t>(run) * s;
+  const uint32_t sf = fraction_of(s);
+  const int8_t* at = data + whole_of(p);
+  uint32_t f = fraction_of(p);
+  // Samples still on the current byte: those whose advance does not carry out of the fraction.
+  const uint32_t stay = (UINT32_MAX - f) / sf;
+  if (stay >= static_cast<uint32_t>(run)) {
+    if (run > 0) write_change(changes, j, gain * *at, last);
+    return after;
+  }
+  if (stay > 0) write_change(changes, j, gain * *at, last);
+  j += static_cast<int>(stay);
+  f += (stay + 1) * sf;  // the carrying advance: f is now below sf
+  ++at;
+  // Once the fraction is below sf, a byte is read by the sample that reached it and by q or q - 1 more:
+  // q more when f + q * sf still does not carry. Which of the two comes next repeats in a short pattern.
+  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q_advance = q * sf;
+  const int hop = static_cast<int>(std::min(q, 1u << 20));  // beyond any count, so capping changes nothing
+  auto next_byte = [&] {
+    const uint32_t t = f + q_advance;
+    const bool carried = t < f;
+    j += hop + (carried ? 0 : 1);
+    f = carried ? t : t + sf;
+    ++at;
+  };
+  if (j < end) {
+    write_change(changes, j, gain * *at, last);
+    next_byte();
+  }
+  // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
+  while (j < end) {
+    changes[j] += gain * (at[0] - at[-1]);
+    next_byte();
+  }
+  last = gain * at[-1];
+  return after;
+}
+
+// How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
+// written as changes (plain mono only).
+enum class put_mode { add, store, change };
 
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
 // sample that crosses through the exact bound rule.
-template <bool interpolate, bool stereo, bool park_at_length>
+template <bool interpolate, bool stereo, bool park_at_length, put_mode mode = put_mode::add>
 static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int32_t g0, int32_t g1) {
   if (count <= 0) return;
   const int8_t* const data = ch->data;
@@ -76,6 +197,10 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   uint64_t p = join(ch->pos, ch->frac);
   uint64_t s = join(static_cast<uint32_t>(ch->stepint), ch->stepfrac);
   constexpr int width = stereo ? 2 : 1;
+  constexpr bool store = mode == put_mode::store;
+  constexpr bool changes = mode == put_mode::change;
+  static_assert(!changes || (!interpolate && !stereo), "changes are written by the plain mono mixer only");
+  int32_t last = 0;  // changes: the value of the sample before
 
   int remaining = count;
   while (remaining > 0) {
@@ -85,22 +210,11 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
       const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
-      // Four samples a turn from p + s .. p + 4s; none of these sums wraps inside the run.
-      const uint64_t s2 = 2 * s, s3 = 3 * s, s4 = 4 * s;
-      int i = 0;
-      for (; i + 4 <= run; i += 4) {
-        add_sample<interpolate, stereo>(acc, data, p + s, g0, g1);
-        add_sample<interpolate, stereo>(acc + width, data, p + s2, g0, g1);
-        add_sample<interpolate, stereo>(acc + 2 * width, data, p + s3, g0, g1);
-        add_sample<interpolate, stereo>(acc + 3 * width, data, p + s4, g0, g1);
-        p += s4;
-        acc += 4 * width;
-      }
-      for (; i < run; ++i) {
-        p += s;
-        add_sample<interpolate, stereo>(acc, data, p, g0, g1);
-        acc += width;
-      }
+      if constexpr (changes)
+        p = change_stretch(acc, data, p, s, run, g0, last);
+      else
+        p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
+      acc += run * width;
       remaining -= run;
       if (remaining == 0) break;
     }
@@ -115,19 +229,24 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       s = 0;
       p = join(park, fraction_of(p));
     }
-    const int32_t v0 = contribution<interpolate>(data, p, g0);
-    const int32_t v1 = stereo ? contribution<interpolate>(data, p, g1) : 0;
-    acc[0] += v0;
-    if constexpr (stereo) acc[1] += v1;
+    const int32_t v0 = contribution<interpolate>(data + whole_of(p), fraction_of(p), g0);
+    const int32_t v1 = stereo ? contribution<interpolate>(data + whole_of(p), fraction_of(p), g1) : 0;
+    if constexpr (changes) {
+      write_change(acc, 0, v0, last);
+    } else {
+      put<store>(acc, v0);
+      if constexpr (stereo) put<store>(acc + 1, v1);
+    }
     acc += width;
     --remaining;
 
+    if (changes && s == 0) break;  // standing still: the value no longer changes
     if (s == 0) {
       // Standing still: the sample just taken has already applied the bound rule, and applying it again
       // changes nothing, so every remaining sample adds the same values.
       for (int i = 0; i < remaining; ++i) {
-        acc[0] += v0;
-        if constexpr (stereo) acc[1] += v1;
+        put<store>(acc, v0);
+        if constexpr (stereo) put<store>(acc + 1, v1);
         acc += width;
       }
       remaining = 0;
@@ -140,14 +259,108 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   ch->stepfrac = fraction_of(s);
 }
 
+// The plain form, for machines without the vector forms below and for the last few samples.
 template <typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
-static void convert(const int32_t* acc, Sample* out, int n) {
-  for (int i = 0; i < n; ++i) {
-    int32_t v = acc[i] >> shift;
-    v = v < low ? low : v;
-    v = v > high ? high : v;
-    out[i] = static_cast<Sample>(v + offset);
+static inline void convert_tail(const int32_t* acc, Sample* out, int from, int n) {
+  for (int i = from; i < n; ++i) out[i] = static_cast<Sample>(std::min(std::max(acc[i] >> shift, low), high) + offset);
+}
+
+// Signed 16-bit: a saturating pack from 32 to 16 bits is exactly the clamp to -32768..32767.
+static void convert_16(const int32_t* acc, int16_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
   }
+#endif
+  convert_tail<int16_t, -32768, 32767, 0, 0>(acc, out, i, n);
+}
+
+// Unsigned 8-bit: packing 32 to 16 and then 16 to 8 bits, both saturating, clamps to -128..127 (the first
+// range holds the second); adding 128 to a byte is flipping its top bit.
+static void convert_8(const int32_t* acc, uint8_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(acc + i);
+    const __m128i a = _mm_srai_epi32(_mm_loadu_si128(in), 9);
+    const __m128i b = _mm_srai_epi32(_mm_loadu_si128(in + 1), 9);
+    const __m128i c = _mm_srai_epi32(_mm_loadu_si128(in + 2), 9);
+    const __m128i d = _mm_srai_epi32(_mm_loadu_si128(in + 3), 9);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
+  }
+#endif
+  convert_tail<uint8_t, -128, 127, 9, 128>(acc, out, i, n);
+}
+
+// The sums rebuilt from the changes (plus the sums of the channels mixed directly, when there are any) and
+// converted in the same pass, which also clears the changes for the next call. The plain form first, for
+// machines without the vector form and for the last few samples.
+template <bool with_sums, typename Sample, int32_t low, int32_t high, int shift, int32_t offset>
+static inline void rebuild_tail(int32_t* changes, const int32_t* sums, Sample* out, int from, int n, int32_t sum) {
+  for (int i = from; i < n; ++i) {
+    sum += changes[i];
+    changes[i] = 0;
+    const int32_t v = with_sums ? sum + sums[i] : sum;
+    out[i] = static_cast<Sample>(std::min(std::max(v >> shift, low), high) + offset);
+  }
+}
+
+#if defined(__SSE2__)
+// Running sums of four changes at a time: two shifted adds give the sums within the four, and `carry`
+// holds the sum before them in every lane.
+template <bool with_sums>
+static inline __m128i running_sums(int32_t* changes, const int32_t* sums, __m128i& carry) {
+  __m128i* at = reinterpret_cast<__m128i*>(changes);
+  __m128i x = _mm_loadu_si128(at);
+  _mm_storeu_si128(at, _mm_setzero_si128());
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+  x = _mm_add_epi32(x, carry);
+  carry = _mm_shuffle_epi32(x, 0xFF);
+  if constexpr (with_sums) x = _mm_add_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)));
+  return x;
+}
+#endif
+
+template <bool with_sums>
+static void rebuild_16(int32_t* changes, const int32_t* sums, int16_t* out, int n) {
+  int i = 0;
+  int32_t sum = 0;
+#if defined(__SSE2__)
+  __m128i carry = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
+    const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+  }
+  sum = _mm_cvtsi128_si32(carry);
+#endif
+  rebuild_tail<with_sums, int16_t, -32768, 32767, 0, 0>(changes, sums, out, i, n, sum);
+}
+
+template <bool with_sums>
+static void rebuild_8(int32_t* changes, const int32_t* sums, uint8_t* out, int n) {
+  int i = 0;
+  int32_t sum = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i carry = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_srai_epi32(running_sums<with_sums>(changes + i, sums + i, carry), 9);
+    const __m128i b = _mm_srai_epi32(running_sums<with_sums>(changes + i + 4, sums + i + 4, carry), 9);
+    const __m128i c = _mm_srai_epi32(running_sums<with_sums>(changes + i + 8, sums + i + 8, carry), 9);
+    const __m128i d = _mm_srai_epi32(running_sums<with_sums>(changes + i + 12, sums + i + 12, carry), 9);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
+  }
+  sum = _mm_cvtsi128_si32(carry);
+#endif
+  rebuild_tail<with_sums, uint8_t, -128, 127, 9, 128>(changes, sums, out, i, n, sum);
 }
 
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
@@ -199,14 +412,10 @@ void sd_c_imixstereo(mix_channel_record* ch, int32_t* acc, int count, int32_t le
   mix_one_channel<true, true, false>(ch, acc, count, left, right);
 }
 
-void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count) { convert<int16_t, -32768, 32767, 0, 0>(acc, out, count); }
-void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count) { convert<uint8_t, -128, 127, 9, 128>(acc, out, count); }
-void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count) {
-  convert<int16_t, -32768, 32767, 0, 0>(acc, out, 2 * count);
-}
-void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count) {
-  convert<uint8_t, -128, 127, 9, 128>(acc, out, 2 * count);
-}
+void sd_c_mono32tom16i(const int32_t* acc, int16_t* out, int count) { convert_16(acc, out, count); }
+void sd_c_mono32tom8u(const int32_t* acc, uint8_t* out, int count) { convert_8(acc, out, count); }
+void sd_c_stereo32tos16i(const int32_t* acc, int16_t* out, int count) { convert_16(acc, out, 2 * count); }
+void sd_c_stereo32tos8u(const int32_t* acc, uint8_t* out, int count) { convert_8(acc, out, 2 * count); }
 
 // ---- channel operations ----
 
@@ -291,17 +500,58 @@ void sd_mix_setfunctions() {
 void sd_mix_mono(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
-  for (int i = 0; i < count; ++i) mix_buffer32[i] = 0;
+  if (!sd_mix_interpolation) {
+    bool first = true;     // no channel has yet stored its values into mix_buffer32
+    bool changed = false;  // some channel has written changes
+    for (int i = 0; i < mix_activechannels; ++i) {
+      mix_channel_record* ch = &mix_realchannels[i];
+      // An idle channel does not advance: with its volume back it resumes where it stood.
+      if (ch->length == 0 || ch->volume == 0) continue;
+      const int32_t gain = gain_of(main_volume, ch->volume, 255);
+      // Changes pay for themselves once a byte lasts a few samples; a faster channel adds every sample.
+      if (ch->stepint == 0 && ch->stepfrac < changes_below_step) {
+        mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+        changed = true;
+      } else if (first) {
+        mix_one_channel<false, false, false, put_mode::store>(ch, mix_buffer32, count, gain, 0);
+        first = false;
+      } else {
+        sd_c_mixmono(ch, mix_buffer32, count, gain);
+      }
+    }
+    if (!changed) {
+      // The changes are all zero: the sums are the directly mixed channels' alone, or silence.
+      if (first) std::fill_n(mix_buffer32, count > 0 ? count : 0, 0);
+      if (sixteen)
+        sd_c_mono32tom16i(mix_buffer32, static_cast<int16_t*>(out), count);
+      else
+        sd_c_mono32tom8u(mix_buffer32, static_cast<uint8_t*>(out), count);
+    } else if (sixteen) {
+      if (first)
+        rebuild_16<false>(mix_changes32, mix_buffer32, static_cast<int16_t*>(out), count);
+      else
+        rebuild_16<true>(mix_changes32, mix_buffer32, static_cast<int16_t*>(out), count);
+    } else {
+      if (first)
+        rebuild_8<false>(mix_changes32, mix_buffer32, static_cast<uint8_t*>(out), count);
+      else
+        rebuild_8<true>(mix_changes32, mix_buffer32, static_cast<uint8_t*>(out), count);
+    }
+    return;
+  }
+  bool first = true;
   for (int i = 0; i < mix_activechannels; ++i) {
     mix_channel_record* ch = &mix_realchannels[i];
-    // An idle channel does not advance: with its volume back it resumes where it stood.
     if (ch->length == 0 || ch->volume == 0) continue;
     const int32_t gain = gain_of(main_volume, ch->volume, 255);
-    if (sd_mix_interpolation)
-      sd_c_imixmono(ch, mix_buffer32, count, gain);
+    if (first)
+      mix_one_channel<true, false, true, put_mode::store>(ch, mix_buffer32, count, gain, 0);
     else
-      sd_c_mixmono(ch, mix_buffer32, count, gain);
+      sd_c_imixmono(ch, mix_buffer32, count, gain);
+    first = false;
   }
+  // With no channel mixed nothing has stored into the accumulators.
+  if (first) std::fill_n(mix_buffer32, count > 0 ? count : 0, 0);
   if (sixteen)
     sd_c_mono32tom16i(mix_buffer32, static_cast<int16_t*>(out), count);
   else
@@ -311,17 +561,26 @@ void sd_mix_mono(void* out, int count, int sixteen) {
 void sd_mix_stereo(void* out, int count, int sixteen) {
   take_over_active_channels();
   const uint32_t main_volume = static_cast<uint32_t>(mix_mainvolume.load(std::memory_order_relaxed));
-  for (int i = 0; i < 2 * count; ++i) mix_buffer32[i] = 0;
+  bool first = true;
   for (int i = 0; i < mix_activechannels; ++i) {
     mix_channel_record* ch = &mix_realchannels[i];
     if (ch->length == 0 || ch->volume == 0) continue;
     const int32_t left = gain_of(main_volume, ch->volume, 255 - ch->panning);
     const int32_t right = gain_of(main_volume, ch->volume, ch->panning);
-    if (sd_mix_interpolation)
-      sd_c_imixstereo(ch, mix_buffer32, count, left, right);
-    else
-      sd_c_mixstereo(ch, mix_buffer32, count, left, right);
+    if (sd_mix_interpolation) {
+      if (first)
+        mix_one_channel<true, true, false, put_mode::store>(ch, mix_buffer32, count, left, right);
+      else
+        sd_c_imixstereo(ch, mix_buffer32, count, left, right);
+    } else {
+      if (first)
+        mix_one_channel<false, true, true, put_mode::store>(ch, mix_buffer32, count, left, right);
+      else
+        sd_c_mixstereo(ch, mix_buffer32, count, left, right);
+    }
+    first = false;
   }
+  if (first) std::fill_n(mix_buffer32, count > 0 ? 2 * count : 0, 0);
   if (sixteen)
     sd_c_stereo32tos16i(mix_buffer32, static_cast<int16_t*>(out), count);
   else

@@ -152,7 +152,7 @@ struct Model {
 // ---------------------------------------------------------------------------------------------------------
 // Scripts of channel operations and mixing calls, played on the model and on the real mixer alike.
 
-enum Kind { Sel, Smp, Vol, Pan, Off, Per, Main, Act, Mix };
+enum Kind { Sel, Smp, Vol, Pan, Off, Per, Main, Act, Mix, Rate };
 struct Op {
   Kind kind;
   int64_t arg;
@@ -236,6 +236,33 @@ std::vector<Script> scripts() {
   s.push_back({"channels beyond the active count wait", 44100,
                cat({{{Act, 1}}, voice(0, 1, 64, 0, 428), voice(1, 3, 64, 0, 300),
                     {{Mix, 200}, {Act, 2}, {Mix, 200}, {Sel, 1}, {Per, 150}, {Mix, 200}}})});
+  // Steps set through the rate: at 3546836 Hz period 1 is a step of exactly 1 and period 2 exactly one half;
+  // one hertz more or less lands just below or just above. Every pair of neighbours is mixed together.
+  s.push_back({"steps exactly at and next to one and one half", 3546836,
+               cat({{{Act, 6}}, voice(0, 6, 64, 0, 1), voice(1, 3, 40, 3, 2), voice(2, 1, 64, 7, 0),
+                    {{Rate, 3546837}}, voice(3, 6, 50, 11, 1), voice(4, 1, 64, 1, 2),
+                    {{Rate, 3546835}}, voice(5, 3, 64, 0, 1),
+                    {{Mix, 15}, {Mix, 17}, {Mix, 1}, {Mix, 777}, {Mix, 2048}, {Sel, 3}, {Per, 2}, {Mix, 33},
+                     {Sel, 1}, {Per, 1}, {Mix, 1000}}})});
+  // Very low steps: a byte lasts tens of thousands of samples, then (at 2e9 Hz) over a million, longer than
+  // any mixing call. The counts are chosen so that the fractions left by the ordinary steps before carry
+  // within a call all the same: channel 2 after 22733 samples at 1e8 Hz, channel 0 after 13160 at 2e9 Hz.
+  s.push_back({"very low steps, bytes lasting longer than a call", 44100,
+               cat({{{Act, 3}}, voice(0, 6, 64, 0, 300), voice(1, 2, 64, 0, 500), voice(2, 3, 64, 0, 116),
+                    {{Mix, 3027}, {Rate, 100000000}, {Sel, 0}, {Per, 3000}, {Sel, 1}, {Per, 3000}, {Sel, 2},
+                     {Per, 3000}, {Mix, 10240}, {Mix, 10240}, {Mix, 10240}, {Mix, 10240}, {Rate, 2000000000},
+                     {Sel, 0}, {Per, 3000}, {Sel, 2}, {Per, 3000}, {Mix, 10240}, {Mix, 10240}}})});
+  {
+    // 32 channels over the whole note range and beyond it (whole steps, period 0), long and odd counts.
+    std::vector<Op> ops = {{Act, 32}, {Main, 64}};
+    for (int c = 0; c < 32; ++c) {
+      const int period = c == 5 ? 0 : c % 8 == 7 ? 20 + c : 856 - 23 * c;
+      auto v = voice(c, 1 + c % 6, 64, 3 * c, period, 8 * c);
+      ops.insert(ops.end(), v.begin(), v.end());
+    }
+    ops.insert(ops.end(), {{Mix, 10240}, {Mix, 1}, {Mix, 7}, {Mix, 15}, {Mix, 17}, {Mix, 4099}});
+    s.push_back({"32 channels, slow, fast and standing, long and odd counts", 44100, ops});
+  }
   {
     // A long run of operations drawn at random (fixed seed) over all samples, eight channels and every kind.
     uint32_t seed = 2024;
@@ -313,6 +340,7 @@ TEST_F(MixerDifferential, EverySampleMatchesThePlainModel) {
           case Per: mix_setamigaperiod(a); model.set_period(a); break;
           case Main: mix_setmainvolume(a); model.mainvolume = a >= 252 ? 252 : a; break;
           case Act: mix_setactivechannels(a); model.active = a; break;
+          case Rate: sd_mix_rate = a; model.rate = a; break;
           case Mix: {
             SCOPED_TRACE("mixing call " + std::to_string(call++));
             std::vector<uint8_t> expected = model.mix(a, cfg.stereo, cfg.sixteen, cfg.interpolate);
