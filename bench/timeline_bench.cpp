@@ -27,9 +27,7 @@ bool ready() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (chdir(JR_SOURCE_DIR) != 0 || shell_load() != 0) return false;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-    scr = SDL_SetVideoMode(320, 240, 16, 0);
-    return scr != nullptr;
+    return SDL_Init(SDL_INIT_VIDEO) == 0 && shell_set_mode(1) == 0;
   }();
   return loaded;
 }

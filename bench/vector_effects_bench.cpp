@@ -1,4 +1,4 @@
-// Speed of the star field (one frame of six copies) and of a 300-segment stretch of a line drawing.
+// Speed of a 300-segment stretch of a line drawing (the star field with the real stars is in data_pictures_bench).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "drawing.h"
-#include "staraz.h"
 
 namespace {
 
@@ -19,29 +18,6 @@ std::string write_temp(const char* name, const std::string& text) {
   std::fclose(f);
   return path;
 }
-
-// A five-pointed star, filled and outlined, the kind the star field spins.
-std::string star(int colour) {
-  std::string t = "BEGMF 'star'; colrtable 1 255 255 0 255 128 0; fillcolr " + std::to_string(colour) +
-                  "; linecolr 2; edgewidth 30; polygon";
-  const int pts[] = {5000, 10000, 6200, 6500, 10000, 6500, 7000, 4000, 8100, 0,
-                     5000, 2500,  1900, 0,    3000,  4000, 0,    6500, 3800, 6500};
-  for (int i = 0; i < 10; i++) t += " (" + std::to_string(pts[2 * i]) + "," + std::to_string(pts[2 * i + 1]) + ")";
-  return t + " (5000,10000);";
-}
-
-void BM_staraz_frame(benchmark::State& state) {
-  c1 = cgm_load(write_temp("bench_stara.cgm", star(1)).c_str());
-  c2 = cgm_load(write_temp("bench_stara2.cgm", star(2)).c_str());
-  std::vector<uint8_t> buffer(320 * 256);
-  int32_t t = 0;
-  for (auto _ : state) {
-    staraz(buffer.data(), t);
-    t += 20;
-    benchmark::DoNotOptimize(buffer.data());
-  }
-}
-BENCHMARK(BM_staraz_frame);
 
 // Strokes of 50 points wandering over the visible area: about 4,900 segments.
 void BM_drawing_300_segments(benchmark::State& state) {

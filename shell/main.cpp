@@ -23,6 +23,7 @@ constexpr Uint32 init_flags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO; 
 constexpr int module_block = 1000000;
 constexpr const char* module_file = "data/da_zoot.mod";
 constexpr const char* font_file = "data/fontti.raw";
+constexpr const char* not_a_picture = "cannot be opened or is not a CGM clear-text picture";
 constexpr const char* menu_dir = "/usr/gp2x";
 constexpr const char* menu_program = "/usr/gp2x/gp2xmenu";
 
@@ -76,6 +77,10 @@ int shell_wants_window(int argc, char** argv) {
 
 int shell_open_screen(int window) {
   if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
+  return shell_set_mode(window);
+}
+
+int shell_set_mode(int window) {
   scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
   if (!scr) return fail("cannot open the 320x240x16 screen", SDL_GetError());
   SDL_LockSurface(scr);
@@ -98,11 +103,11 @@ int shell_load() {
       {"data/discokingblk.cgm", &discokingblk}, {"data/bottles.cgm", &bottles},
   };
   for (const picture_file& p : pictures)
-    if (!(*p.slot = cgm_load(p.path))) return fail(p.path, "cannot be opened or is not a CGM clear-text picture");
+    if (!(*p.slot = cgm_load(p.path))) return fail(p.path, not_a_picture);
 
   staraz_init();
-  if (!c1) return fail("data/stara.cgm", "cannot be opened or is not a CGM clear-text picture");
-  if (!c2) return fail("data/stara2.cgm", "cannot be opened or is not a CGM clear-text picture");
+  if (!c1) return fail("data/stara.cgm", not_a_picture);
+  if (!c2) return fail("data/stara2.cgm", not_a_picture);
   dots_init();
   if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
   rings_init();

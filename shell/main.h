@@ -25,6 +25,8 @@ int shell_wants_window(int argc, char** argv);
 // Opens SDL and the 320x240x16 screen (window or full screen), cleared, captioned, cursor hidden.
 // 0 on success; 1 after printing SDL's reason.
 int shell_open_screen(int window);
+// The same screen on an SDL that is already initialised with video; 0, or 1 after printing SDL's reason.
+int shell_set_mode(int window);
 // Loads the line drawings, the pictures and the font and builds the effect tables, in the demo's order;
 // 0 on success; 1 after printing which file failed.
 int shell_load();

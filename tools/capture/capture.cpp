@@ -121,15 +121,10 @@ static int parse_options(int argc, char** argv, capture_options* o) {
 // but without audio or timers: nothing here runs on another thread.
 static int open_screen() {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
-  scr = SDL_SetVideoMode(screen_w, screen_h, 16, 0);
-  if (!scr) return fail("cannot open the 320x240x16 screen", SDL_GetError());
+  if (shell_set_mode(1)) return 1;
   const SDL_PixelFormat* f = scr->format;
   if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
     return fail("the screen", "is not RGB565");
-  SDL_LockSurface(scr);
-  auto* pixels = static_cast<uint8_t*>(scr->pixels);
-  for (int y = 0; y < scr->h; y++) std::memset(pixels + y * scr->pitch, 0, screen_w * 2);
-  SDL_UnlockSurface(scr);
   return 0;
 }
 
