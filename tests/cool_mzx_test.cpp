@@ -11,9 +11,11 @@
 
 namespace {
 
-// Makes standard input read `text`.
+// Makes standard input read `text`. Each test has a file of its own: ctest runs the tests side by side, and a
+// shared file let one test's "0" reach another test's device word.
 void feed_stdin(const std::string& text) {
-  std::string path = std::string(JR_BINARY_DIR) + "/cool_mzx_test_stdin.txt";
+  std::string path = testing::TempDir() + "cool_mzx_stdin_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(text.c_str(), f);
