@@ -21,9 +21,9 @@ done
 echo "position times (ms): 0:${at[0]} 2:${at[2]} 4:${at[4]} 7:${at[7]} 9:${at[9]} 11:${at[11]} 15:${at[15]} 18:${at[18]} 21:${at[21]} 23:${at[23]} 25:${at[25]}"
 
 xvfb_start || exit 1
-SDL_AUDIODRIVER=dummy ./jiverocket -w >"$shots/out.txt" 2>"$shots/err.txt" &
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./jiverocket -w >"$shots/out.txt" 2>"$shots/err.txt" &
 demo=$!
-wait_for_window "Jive Rocket" 30 || { echo "no window appeared"; cat "$shots/err.txt"; exit 1; }
+wait_for_window "Jive Rocket" 30 "$demo" || { echo "no window appeared"; cat "$shots/err.txt"; exit 1; }
 # The window opens just before the music starts: loading is done by then and row 0 follows at once.
 start=$(date +%s%3N)
 

@@ -8,9 +8,9 @@ trap 'kill "${demo:-0}" 2>/dev/null; xvfb_stop; rm -rf "$work"' EXIT
 
 xvfb_start || exit 1
 cd "$build" || exit 1
-SDL_AUDIODRIVER=dummy ${JR_EMULATOR:-} ./jiverocket -w >"$work/out.txt" 2>"$work/err.txt" &
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ${JR_EMULATOR:-} ./jiverocket -w >"$work/out.txt" 2>"$work/err.txt" &
 demo=$!
-if ! wait_for_window "Jive Rocket" 20; then
+if ! wait_for_window "Jive Rocket" 20 "$demo"; then
   echo "no window appeared"; cat "$work/err.txt"; exit 1
 fi
 sleep 1.5

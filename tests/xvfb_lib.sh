@@ -1,11 +1,14 @@
 # Helpers for the tests that run the demo in a real window: a private Xvfb, screenshots, pixel checks.
 # Sourced by the *_test.sh scripts.
 
-xvfb_start() {  # starts Xvfb on a display it picks itself (no race with other tests) and exports DISPLAY
+# Starts Xvfb on a display it picks itself (no race with other tests) and exports DISPLAY. -noreset: by default
+# the server resets when its last client leaves (here, the readiness probe), and a program connecting during
+# that reset is refused; on a busy machine SDL then found no video device at all.
+xvfb_start() {
   local fifo n i
   fifo=$(mktemp -u)
   mkfifo "$fifo" || return 1
-  setsid Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n <"$fifo"
   rm -f "$fifo"
@@ -24,10 +27,11 @@ xvfb_stop() {
   wait "$XVFB_PID" 2>/dev/null || true
 }
 
-wait_for_window() {  # title, seconds
+wait_for_window() {  # title, seconds[, pid of the program: stop waiting once it has ended]
   local i
   for i in $(seq 1 $(($2 * 10))); do
     xdotool search --name "$1" >/dev/null 2>&1 && return 0
+    [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
