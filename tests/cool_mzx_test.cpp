@@ -238,14 +238,22 @@ TEST(CoolMzx, SilentDeviceKeepsFortySevenTicksASecond) {
   ASSERT_EQ(l.get(), 1);
   rec_ticks = 0;
   uint32_t t0 = SDL_GetTicks();
+  auto due = [&](uint32_t elapsed) { return int(elapsed * 47 / 1000) + 1; };
   mzx_start(47);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The timer never runs ahead of the clock. On a busy machine a firing may come late, but the next one plays
+  // every tick that fell due meanwhile, so within a few firings the count stands at what the clock says.
+  bool caught_up = false;
+  for (int look = 0; look < 200 && !caught_up; look++) {
+    uint32_t before = SDL_GetTicks() - t0;
+    int ticks = rec_ticks.load();
+    uint32_t after = SDL_GetTicks() - t0;
+    ASSERT_LE(ticks, due(after) + 1) << after;
+    caught_up = ticks >= due(before) - 1;
+    if (!caught_up) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  EXPECT_TRUE(caught_up);
   mzx_close();
-  uint32_t elapsed = SDL_GetTicks() - t0;
-  int ticks = rec_ticks.load();
-  int expected = int(elapsed * 47 / 1000) + 1;
-  EXPECT_GE(ticks, expected - 3) << elapsed;
-  EXPECT_LE(ticks, expected + 1) << elapsed;
   EXPECT_EQ(mzx_time(), (SDL_GetTicks() - uint32_t(tix)) / 21);
   SDL_Quit();
 }
