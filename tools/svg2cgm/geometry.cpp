@@ -36,6 +36,7 @@ int32_t leftof(ipt a, ipt b, ipt t) {
   return v > 0 ? 1 : 0;
 }
 
+// Douglas-Peucker between points i0 and i1 of r; i1 may be r.size(), which stands for point 0 of a closed ring.
 void dp(const ring& r, size_t i0, size_t i1, double tol, std::vector<bool>* keep) {
   if (i1 <= i0 + 1) return;
   ipt a = r[i0], b = r[i1 % r.size()];
@@ -111,6 +112,17 @@ ring ring_simplify(const ring& r0, double tol) {
   for (size_t i = 0; i < r.size(); i++)
     if (keep[i]) o.push_back(r[i]);
   ring_clean(&o);
+  return o;
+}
+
+ring chain_simplify(const ring& r, double tol) {
+  if (r.size() < 3) return r;
+  std::vector<bool> keep(r.size(), false);
+  keep.front() = keep.back() = true;
+  dp(r, 0, r.size() - 1, tol, &keep);
+  ring o;
+  for (size_t i = 0; i < r.size(); i++)
+    if (keep[i] && (o.empty() || !(o.back() == r[i]))) o.push_back(r[i]);
   return o;
 }
 

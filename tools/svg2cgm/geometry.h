@@ -17,6 +17,8 @@ int64_t ring_area2(const ring& r);
 void ring_clean(ring* r);
 // Douglas-Peucker on a closed ring with the given tolerance; the result is cleaned.
 ring ring_simplify(const ring& r, double tol);
+// Douglas-Peucker on an open chain: both ends stay; repeated consecutive points are dropped.
+ring chain_simplify(const ring& r, double tol);
 // True when two edges of the ring that are not neighbours touch or cross.
 bool ring_self_crossing(const ring& r);
 // Cuts a self-crossing ring at its crossings into simple rings (those that still fail are dropped).

@@ -411,38 +411,6 @@ struct picture {
   std::vector<prim> prims;      // colour = slot
 };
 
-// Douglas-Peucker on an open chain: both ends stay.
-void chain_dp(const ring& r, size_t i0, size_t i1, double tol, std::vector<bool>* keep) {
-  if (i1 <= i0 + 1) return;
-  double dx = r[i1].x - r[i0].x, dy = r[i1].y - r[i0].y, len = std::hypot(dx, dy);
-  double best = -1;
-  size_t bi = i0;
-  for (size_t i = i0 + 1; i < i1; i++) {
-    double d = len == 0 ? std::hypot(r[i].x - r[i0].x, r[i].y - r[i0].y)
-                        : std::fabs(dx * (r[i].y - r[i0].y) - dy * (r[i].x - r[i0].x)) / len;
-    if (d > best) {
-      best = d;
-      bi = i;
-    }
-  }
-  if (best > tol) {
-    (*keep)[bi] = true;
-    chain_dp(r, i0, bi, tol, keep);
-    chain_dp(r, bi, i1, tol, keep);
-  }
-}
-
-ring simplify_chain(const ring& r, double tol) {
-  if (r.size() < 3) return r;
-  std::vector<bool> keep(r.size(), false);
-  keep.front() = keep.back() = true;
-  chain_dp(r, 0, r.size() - 1, tol, &keep);
-  ring o;
-  for (size_t i = 0; i < r.size(); i++)
-    if (keep[i] && (o.empty() || !(o.back() == r[i]))) o.push_back(r[i]);
-  return o;
-}
-
 // Turns one filled shape into simple polygons that the demo's ear clipping fills exactly.
 // With fill_holes the holes come out as polygons of their own (flagged in *is_hole), drawn over their
 // container in the hole colour, instead of being bridged into it.
@@ -552,7 +520,7 @@ bool build_picture(const std::vector<svg_shape>& shapes, const placement& pl, co
           if (q.empty() || !(q.back() == p)) q.push_back(p);
         if (s.closed[k] && q.size() > 1 && !(q.back() == q.front())) q.push_back(q.front());
         if (q.size() < 2) continue;
-        ring simple = simplify_chain(q, tol);
+        ring simple = chain_simplify(q, tol);
         if (simple.size() < 2) continue;
         double len = 0;
         for (size_t i = 1; i < simple.size(); i++)
