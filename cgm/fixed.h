@@ -10,5 +10,10 @@ inline int32_t mul_wrap(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// a + b wrapped to 32 bits, without signed overflow.
+inline int32_t add_wrap(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // A quarter-pixel coordinate to the nearest pixel, halves going up (exact for the whole 32-bit range).
 inline int32_t quarter_to_pixel(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 2) >> 2); }

@@ -4,12 +4,15 @@
 #include <SDL.h>
 
 uint16_t plookup[256];
+uint32_t plookup_wide[256];
 int32_t px, py;
 int32_t skale;
 
 void gfx_setcolor(int index, int r, int g, int b) {
+  if (index < 0 || index > 255) return;  // outside the table: nothing of the palette lives there
   Uint32 pixel = SDL_MapRGB(scr->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b));
   plookup[index] = static_cast<uint16_t>(pixel);
+  plookup_wide[index] = pixel;
 }
 
 void gfx_setpalette(int first, int count, const uint8_t* rgb) {
@@ -26,6 +29,7 @@ void setkolor(const cgm_picture* picture, int r, int g, int b, int count) {
 }
 
 void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-  *sx = px + 640 + (mul_wrap(x, skale) >> scale_shift);
-  *sy = py + 400 - (mul_wrap(y, skale) >> scale_shift);
+  // The sums wrap like the products: an offset far outside the screen must not be undefined.
+  *sx = add_wrap(add_wrap(px, 640), mul_wrap(x, skale) >> scale_shift);
+  *sy = add_wrap(add_wrap(py, 400), -(mul_wrap(y, skale) >> scale_shift));
 }

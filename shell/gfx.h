@@ -8,11 +8,12 @@
 #include "fixed.h"
 
 extern uint16_t plookup[256];  // palette index -> screen pixel; entries never set stay 0 (black)
+extern uint32_t plookup_wide[256];  // the same pixels whole, for a screen deeper than 16 bits
 extern int32_t px, py;         // picture offset from the screen centre, quarter pixels
 extern int32_t skale;          // picture scale, 14 fraction bits (16384 = 1.0)
 
 // plookup[index] = the screen surface's pixel for (r, g, b); only the low 8 bits of each count.
-// The screen must be open.
+// The screen must be open. An index outside 0..255 sets nothing.
 void gfx_setcolor(int index, int r, int g, int b);
 // gfx_setcolor(first + i, rgb[3i], rgb[3i+1], rgb[3i+2]) for i < count; count <= 0 sets nothing.
 void gfx_setpalette(int first, int count, const uint8_t* rgb);

@@ -123,7 +123,7 @@ int shell_load_music() {
   return 0;
 }
 
-int shell_startup(int argc, char** argv) {
+int shell_prepare(int argc, char** argv) {
   if (shell_load()) return 1;
   if (shell_open_screen(shell_wants_window(argc, argv))) return 1;
 
@@ -136,50 +136,73 @@ int shell_startup(int argc, char** argv) {
 
   if (shell_load_music()) return 1;
   mzx_start(47);
-
-  // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
-  while (static_cast<uint32_t>(mzx_position()) > 100) {
-  }
-  start_ticks = SDL_GetTicks();
-  std::memset(buf, 127, chunky_w * chunky_h);
-  timeline_reset();
-  quit_flag = 0;
   return 0;
 }
 
-int shell_frame() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) > 0)
-    if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
+// The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
+int shell_first_row_reached() { return static_cast<uint32_t>(mzx_position()) <= 100; }
+
+void shell_begin(uint32_t ticks) {
+  start_ticks = ticks;
+  std::memset(buf, 127, chunky_w * chunky_h);
+  timeline_reset();
+  quit_flag = 0;
+}
+
+int shell_startup(int argc, char** argv) {
+  if (shell_prepare(argc, argv)) return 1;
+  while (!shell_first_row_reached()) {
+  }
+  shell_begin(SDL_GetTicks());
+  return 0;
+}
+
+int shell_draw_frame(int32_t now) {
   dest = buf;
-  tid = static_cast<int32_t>(SDL_GetTicks() - start_ticks);
+  tid = now;
   int32_t m = mzx_position();
   timeline(m, tid);
   shell_present(dest);
   return quit_flag;
 }
 
+int shell_frame() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) > 0)
+    if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
+  return shell_draw_frame(static_cast<int32_t>(SDL_GetTicks() - start_ticks));
+}
+
 void shell_present(const uint8_t* chunky) {
   SDL_LockSurface(scr);
-  const uint16_t* lut = plookup;
   auto* row = static_cast<uint8_t*>(scr->pixels) + screen_top * scr->pitch;
-  for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
-    const uint8_t* in = chunky + y * chunky_w;
-    const uint8_t* end = in + chunky_w;
-    if (reinterpret_cast<uintptr_t>(row) & 3) {
-      auto* out = reinterpret_cast<uint16_t*>(row);
+  if (scr->format->BytesPerPixel == 4) {
+    // A screen that came back 32 bits deep (the browser's) takes the full pixels.
+    const uint32_t* lut = plookup_wide;
+    for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
+      const uint8_t* in = chunky + y * chunky_w;
+      const uint8_t* end = in + chunky_w;
+      auto* out = reinterpret_cast<uint32_t*>(row);
       do { *out++ = lut[*in++]; } while (in != end);
-      continue;
     }
-    // Two pixels a store, packed in the order in which the halves of a word lie in memory.
-    uint8_t* out = row;
-    do {
-      uint32_t first = lut[in[0]], second = lut[in[1]];
-      uint32_t pair = std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
-      std::memcpy(out, &pair, 4);
-      out += 4;
-      in += 2;
-    } while (in != end);
+  } else {
+    const uint16_t* lut = plookup;
+    for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
+      const uint8_t* in = chunky + y * chunky_w;
+      const uint8_t* end = in + chunky_w;
+      if (reinterpret_cast<uintptr_t>(row) & 3) {
+        auto* out = reinterpret_cast<uint16_t*>(row);
+        do { *out++ = lut[*in++]; } while (in != end);
+        continue;
+      }
+      // Two pixels a word store, packed in the order in which the halves of a word lie in memory.
+      auto* out = reinterpret_cast<uint32_t*>(row);
+      do {
+        uint32_t first = lut[in[0]], second = lut[in[1]];
+        *out++ = std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
+        in += 2;
+      } while (in != end);
+    }
   }
   SDL_UnlockSurface(scr);
   SDL_Flip(scr);

@@ -34,9 +34,20 @@ int shell_load();
 // initialised. 0 on success; 1 after printing what is wrong with the file.
 int shell_load_music();
 // The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
+// It is shell_prepare, a wait until shell_first_row_reached, then shell_begin.
 int shell_startup(int argc, char** argv);
-// One frame of the loop; returns the quit flag.
+// Start-up up to a playing music driver: loading, screen, audio, module, mzx_start; 0 ok, 1 failed (printed).
+int shell_prepare(int argc, char** argv);
+// 1 once the audio side has entered the module's first row; never blocks.
+int shell_first_row_reached();
+// The clock starts at `start_ticks` (SDL_GetTicks of the first row); buf, the timeline and the quit flag
+// are reset for the first frame.
+void shell_begin(uint32_t start_ticks);
+// One frame of the loop: events, then shell_draw_frame at the wall clock; returns the quit flag.
 int shell_frame();
+// One frame at `now` ms since the first row, without events: dest = buf, one music position, the scene,
+// presentation. The demo loop, the capture and the browser build all draw through it; returns the quit flag.
+int shell_draw_frame(int32_t now);
 // Converts rows 0..199 of a chunky buffer through plookup into screen rows 20..219 and flips.
 void shell_present(const uint8_t* chunky);
 // SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started.

@@ -1,6 +1,7 @@
 // The shell: window rule, presentation through plookup, palette helpers, transu, and the frame loop's events.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include "main.h"
@@ -146,6 +147,44 @@ TEST_F(ShellScreen, GfxSetpaletteSetsCountTriplesFromFirst) {
   std::memset(plookup, 0, sizeof plookup);
 }
 
+TEST_F(ShellScreen, GfxSetcolorIgnoresIndicesOutsideTheTable) {
+  uint16_t before[256];
+  std::memcpy(before, plookup, sizeof before);
+  for (int index : {-1, 256, 1000, INT32_MIN, INT32_MAX}) gfx_setcolor(index, 255, 255, 255);
+  EXPECT_EQ(0, std::memcmp(before, plookup, sizeof before));
+  cgm_picture pic{};
+  for (uint32_t& c : pic.colors) c = 0xFFFFFF;
+  setkolor(&pic, 0, 0, 0, 199);  // shade partners past 255 are outside the table
+  EXPECT_EQ(plookup[127], rgb565(255, 255, 255));
+  EXPECT_EQ(plookup[255], rgb565(127, 127, 127));
+  std::memset(plookup, 0, sizeof plookup);
+}
+
+TEST_F(ShellScreen, PresentOnA32BitScreenUsesTheWholePixels) {
+  SDL_Surface* deep = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  ASSERT_NE(deep, nullptr);
+  std::memset(deep->pixels, 0, deep->pitch * deep->h);
+  SDL_Surface* screen = scr;
+  scr = deep;
+  gfx_setcolor(7, 0x12, 0x34, 0x56);
+  gfx_setcolor(8, 0xFF, 0xFE, 0xFD);
+  std::memset(buf, 7, chunky_size);
+  std::memset(buf + 5 * chunky_w, 8, chunky_w);
+  shell_present(buf);
+  scr = screen;
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(deep->pixels) + y * deep->pitch)[x];
+  };
+  EXPECT_EQ(at(0, 19), 0u);
+  EXPECT_EQ(at(0, 20), 0x123456u);
+  EXPECT_EQ(at(319, 25), 0xFFFEFDu);
+  EXPECT_EQ(at(319, 219), 0x123456u);
+  EXPECT_EQ(at(319, 220), 0u);
+  SDL_FreeSurface(deep);
+  std::memset(plookup, 0, sizeof plookup);
+  std::memset(plookup_wide, 0, sizeof plookup_wide);
+}
+
 TEST(ShellTransu, PlacesModelPointsInQuarterPixels) {
   struct {
     int32_t px, py, skale, x, y, sx, sy;
@@ -158,6 +197,9 @@ TEST(ShellTransu, PlacesModelPointsInQuarterPixels) {
       {-240, 80, 40, 65536, 65536, -240 + 640 + 160, 80 + 400 - 160},
       {0, 0, 65536, 65536, 0, 640, 400},  // 2^16 * 2^16 wraps to 0 in 32 bits
       {0, 0, 40000, 65536, 0, 640 + static_cast<int32_t>((static_cast<int64_t>(65536) * 40000 - (int64_t{1} << 32)) >> 14), 400},
+      // offsets at the ends of the range wrap as the products do, rather than overflowing
+      {INT32_MAX, INT32_MIN, 16384, 0, 0, INT32_MIN + 639, INT32_MIN + 400},
+      {INT32_MAX - 640, INT32_MIN, 16384, 4, -4, INT32_MIN + 3, INT32_MIN + 404},
   };
   for (const auto& c : cases) {
     px = c.px;

@@ -3,7 +3,6 @@
 #include "cool_mzx.h"
 #include "main.h"
 #include "sd_mix.h"
-#include "timeline.h"
 #include <SDL.h>
 #include <cerrno>
 #include <cstdint>
@@ -253,9 +252,7 @@ static int capture_frames(const capture_options& o) {
   uint64_t frames = 0;
   bool ended = false;
 
-  std::memset(buf, 127, chunky_w * chunky_h);
-  timeline_reset();
-  quit_flag = 0;
+  shell_begin(0);
   for (uint64_t f = 0; f <= last_wanted; f++) {
     const uint64_t t = f * 1000 / fps;
     if (t >= limit_ms) break;
@@ -263,11 +260,7 @@ static int capture_frames(const capture_options& o) {
     const uint64_t at_sample = f * audio_rate / fps;
     while (samples_rendered <= at_sample)
       if (!render(buffer_samples)) return fail(o.wav, "cannot be written");
-    dest = buf;
-    tid = static_cast<int32_t>(t);
-    int32_t m = mzx_position();
-    timeline(m, tid);
-    shell_present(dest);
+    shell_draw_frame(static_cast<int32_t>(t));
     frames = f + 1;
     if (o.frames_at.empty() || o.frames_at.count(f)) {
       screen_to_rgb();
