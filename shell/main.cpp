@@ -12,6 +12,8 @@
 #include "cool_mzx.h"
 #include "pt.h"
 #include "sd_main.h"
+#include "sd_mix.h"
+#include <fcntl.h>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +34,15 @@ struct picture_file {
   cgm_picture** slot;
 };
 
+constexpr int offline_rate = 44100;  // the virtual clock renders as the 44,100 Hz 16-bit device does
+constexpr int offline_device = 2;
+constexpr int tick_rate = 47;
+
 Uint32 start_ticks;
+const char* program_name = "jiverocket";
 
 int fail(const char* what, const char* why) {
-  std::fprintf(stderr, "jiverocket: %s: %s\n", what, why);
+  std::fprintf(stderr, "%s: %s: %s\n", program_name, what, why);
   return 1;
 }
 
@@ -135,9 +142,44 @@ int shell_prepare(int argc, char** argv) {
   }
 
   if (shell_load_music()) return 1;
-  mzx_start(47);
+  mzx_start(tick_rate);
   return 0;
 }
+
+int shell_prepare_offline() {
+  if (shell_load()) return 1;
+  // The palette goes through the screen's own format, so the screen is opened as the demo opens it, but
+  // without audio or timers: nothing runs on another thread.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
+  if (shell_set_mode(1)) return 1;
+  const SDL_PixelFormat* f = scr->format;
+  if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
+    return fail("the screen", "is not RGB565");
+
+  // The silent device answers for the driver's device word, then the mixer and the driver are set up as the
+  // 44,100 Hz device would set them. The driver's empty line would spoil a stream on standard output, so it
+  // goes nowhere.
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int quiet = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
+  answer_device('0');
+  int ok = mzx_init();
+  std::fflush(stdout);
+  if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
+  if (quiet >= 0) close(quiet);
+  if (saved >= 0) close(saved);
+  if (!ok) return fail("music driver", "cannot start the silent device");
+
+  sd_mix_init(offline_rate);
+  laite = offline_device;
+  screenHz = tick_rate;
+  jacaja = 1000 / tick_rate;
+  luku = 0;
+  return shell_load_music();
+}
+
+void shell_set_program_name(const char* name) { program_name = name; }
 
 // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
 int shell_first_row_reached() { return static_cast<uint32_t>(mzx_position()) <= 100; }

@@ -36,6 +36,12 @@ int shell_load_music();
 // The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
 // It is shell_prepare, a wait until shell_first_row_reached, then shell_begin.
 int shell_startup(int argc, char** argv);
+// Start-up for a virtual clock (the capture, the benchmarks): loading, the screen on an SDL without audio or
+// timers, and the music driver set up as the 44,100 Hz 16-bit device, whose callback mix_newhand the caller
+// runs by hand. 0 ok, 1 failed (printed).
+int shell_prepare_offline();
+// The name that start-up messages begin with ("jiverocket" unless set).
+void shell_set_program_name(const char* name);
 // Start-up up to a playing music driver: loading, screen, audio, module, mzx_start; 0 ok, 1 failed (printed).
 int shell_prepare(int argc, char** argv);
 // 1 once the audio side has entered the module's first row; never blocks.

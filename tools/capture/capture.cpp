@@ -17,7 +17,6 @@
 
 static constexpr int audio_rate = 44100;
 static constexpr int tick_rate = 47;
-static constexpr int audio_device = 2;              // the driver renders as the 44,100 Hz 16-bit device
 static constexpr int buffer_samples = 2048;         // what SDL asks of the callback each time
 static constexpr int buffer_bytes = 2 * buffer_samples;
 static constexpr int frame_bytes = screen_w * screen_h * 3;
@@ -114,42 +113,6 @@ static int parse_options(int argc, char** argv, capture_options* o) {
     return usage_error("--frames-at takes milliseconds separated by commas, such as 0,2500,10000");
   if (times && o->raw) return usage_error("--frames-at writes PPM files and cannot go with --raw");
   return 0;
-}
-
-// The demo's palette goes through the screen's own format, so the screen is opened as the shell opens it,
-// but without audio or timers: nothing here runs on another thread.
-static int open_screen() {
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
-  if (shell_set_mode(1)) return 1;
-  const SDL_PixelFormat* f = scr->format;
-  if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
-    return fail("the screen", "is not RGB565");
-  return 0;
-}
-
-// The silent device answers for the driver's device word, then the mixer and the driver are set up as the
-// 44,100 Hz device would set them; the callback is called by hand, never by SDL. The driver's empty line
-// would spoil a raw stream on standard output, so it goes nowhere.
-static int start_music() {
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int quiet = open("/dev/null", O_WRONLY);
-  if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  std::ungetc('\n', stdin);
-  std::ungetc('0', stdin);
-  int ok = mzx_init();
-  std::fflush(stdout);
-  if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
-  if (quiet >= 0) close(quiet);
-  if (saved >= 0) close(saved);
-  if (!ok) return fail("music driver", "cannot start the silent device");
-
-  sd_mix_init(audio_rate);
-  laite = audio_device;
-  screenHz = tick_rate;
-  jacaja = 1000 / tick_rate;
-  luku = 0;
-  return shell_load_music();
 }
 
 static void put_le(uint8_t* p, uint32_t v, int bytes) {
@@ -304,8 +267,9 @@ int main(int argc, char** argv) {
   }
   if (r) return 1;
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  shell_set_program_name("jiverocket-capture");
 
-  if (shell_load() || open_screen() || start_music()) return 1;
+  if (shell_prepare_offline()) return 1;
   r = o.positions ? print_positions(o.limit_ms) : capture_frames(o);
   SDL_Quit();
   return r;
