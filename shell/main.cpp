@@ -133,7 +133,10 @@ int shell_load_music() {
 int shell_prepare(int argc, char** argv) {
   if (shell_load()) return 1;
   if (shell_open_screen(shell_wants_window(argc, argv))) return 1;
+  return shell_start_music();
+}
 
+int shell_start_music() {
   answer_device('2');
   if (!mzx_init()) {
     fail("no sound", *sd_errorstr ? sd_errorstr : "the audio device cannot be opened");

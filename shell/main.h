@@ -42,8 +42,11 @@ int shell_startup(int argc, char** argv);
 int shell_prepare_offline();
 // The name that start-up messages begin with ("jiverocket" unless set).
 void shell_set_program_name(const char* name);
-// Start-up up to a playing music driver: loading, screen, audio, module, mzx_start; 0 ok, 1 failed (printed).
+// Start-up up to a playing music driver: loading, screen, then shell_start_music; 0 ok, 1 failed (printed).
 int shell_prepare(int argc, char** argv);
+// The music driver on the 44,100 Hz device (the silent one, with a message, when audio cannot be opened),
+// the module handed over, playback started; SDL must be initialised. 0 ok, 1 failed (printed).
+int shell_start_music();
 // 1 once the audio side has entered the module's first row; never blocks.
 int shell_first_row_reached();
 // The clock starts at `start_ticks` (SDL_GetTicks of the first row); buf, the timeline and the quit flag
