@@ -49,15 +49,19 @@ int shell_prepare(int argc, char** argv);
 int shell_start_music();
 // 1 once the audio side has entered the module's first row; never blocks.
 int shell_first_row_reached();
+// Waits, yielding, until the first row or for bound_ms at most (or until a stop signal); 1 reached, 0 not.
+int shell_wait_first_row(uint32_t bound_ms);
 // The clock starts at `start_ticks` (SDL_GetTicks of the first row); buf, the timeline and the quit flag
 // are reset for the first frame.
 void shell_begin(uint32_t start_ticks);
-// One frame of the loop: events, then shell_draw_frame at the wall clock; returns the quit flag.
+// One frame of the loop: events, shell_draw_frame at the wall clock, pacing on a desktop; returns the quit
+// flag, or 1 after a stop signal.
 int shell_frame();
 // One frame at `now` ms since the first row, without events: dest = buf, one music position, the scene,
 // presentation. The demo loop, the capture and the browser build all draw through it; returns the quit flag.
 int shell_draw_frame(int32_t now);
 // Converts rows 0..199 of a chunky buffer through plookup into screen rows 20..219 and flips.
 void shell_present(const uint8_t* chunky);
-// SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started.
+// SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started, and
+// 128 + the signal number, without the menu, after a stop signal.
 int shell_exit();
