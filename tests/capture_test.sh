@@ -53,8 +53,10 @@ check "--positions: positions count up and times rise" awk '
   $1 != "position" || $3 != "ms" || $2 != NR - 1 || (NR > 1 && $4 <= last) { bad = 1 } { last = $4 }
   END { exit bad || NR < 2 }' "$work/pos"
 
-mkdir "$work/empty"
-(cd "$work/empty" && "$cap" --seconds 1 >/dev/null 2>"$work/err")
+mkdir "$work/empty" "$work/alone"
+# A capture program with no data/ beside it either (the build's own finds the build's data/).
+cp "$cap" "$work/alone/"
+(cd "$work/empty" && "$work/alone/jiverocket-capture" --seconds 1 >/dev/null 2>"$work/err")
 rc=$?
 check "missing data: status 1 and the file named" test "$rc $(grep -c -F data/groovehero.txt "$work/err")" = "1 1"
 "$cap" --bogus >/dev/null 2>"$work/err"
