@@ -119,7 +119,7 @@ int shell_check_display() {
   return 1;
 }
 
-int shell_find_data() {
+int shell_find_data(const char* program) {
   if (has_data(".")) return 0;
   char cwd[4096];
   std::string searched = getcwd(cwd, sizeof cwd) ? std::string(cwd) + " (the current folder)" : "the current folder";
@@ -137,7 +137,7 @@ int shell_find_data() {
   }
   searched += ", " + parent + " (the installed one)";
 #endif
-  std::fprintf(stderr, "jiverocket: data/: no such folder in %s\n", searched.c_str());
+  std::fprintf(stderr, "%s: data/: no such folder in %s\n", program, searched.c_str());
   return 1;
 }
 

@@ -192,7 +192,7 @@ int shell_set_mode(int window) {
 }
 
 int shell_load() {
-  if (shell_find_data()) return 1;
+  if (shell_find_data(program_name)) return 1;
   const char* const drawings[] = {"data/groovehero.txt", "data/afrogirl.txt"};
   const char* const other_files[] = {"data/stara.cgm", "data/stara2.cgm"};
   for (const char* path : drawings)

@@ -58,7 +58,7 @@ mkdir "$work/empty" "$work/alone"
 cp "$cap" "$work/alone/"
 (cd "$work/empty" && "$work/alone/jiverocket-capture" --seconds 1 >/dev/null 2>"$work/err")
 rc=$?
-check "missing data: status 1 and the file named" test "$rc $(grep -c -F data/groovehero.txt "$work/err")" = "1 1"
+check "missing data: status 1 and the folder named" test "$rc $(grep -c -F 'jiverocket-capture: data/: no such folder' "$work/err")" = "1 1"
 "$cap" --bogus >/dev/null 2>"$work/err"
 rc=$?
 check "unknown option: status 1 and the usage line" test "$rc $(grep -c '^usage: jiverocket-capture' "$work/err")" = "1 1"
