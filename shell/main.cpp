@@ -306,14 +306,17 @@ int shell_wait_first_row(uint32_t bound_ms) {
   return 1;
 }
 
+int shell_settle_first_row(uint32_t bound_ms) {
+  if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
+  fail("no sound", "the audio device never asked for sound; playing on without it");
+  mzx_close();
+  if (start_silently()) return 1;
+  if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
+  return fail("music driver", "the first row never started");
+}
+
 int shell_startup(int argc, char** argv) {
-  if (shell_prepare(argc, argv)) return 1;
-  if (!shell_wait_first_row(first_row_wait_ms) && !shell_caught_signal()) {
-    fail("no sound", "the audio device never asked for sound; playing on without it");
-    mzx_close();
-    if (start_silently() || (!shell_wait_first_row(first_row_wait_ms) && !shell_caught_signal()))
-      return fail("music driver", "the first row never started");
-  }
+  if (shell_prepare(argc, argv) || shell_settle_first_row(first_row_wait_ms)) return 1;
   shell_begin(SDL_GetTicks());
   return 0;
 }
