@@ -16,5 +16,13 @@ clang++-14 "${flags[@]}" "$top/fuzz/module_fuzz.cpp" "$top/music/pt.cpp" "$top/s
   "$top/sound/sd_ns.cpp" "$top/sound/sd_mix.cpp" -o "$out/module_fuzz"
 cp "$top"/data/*.cgm "$out/cgm_corpus/"
 cp "$top"/data/*.mod "$out/module_corpus/"
+# The module target reads its mixer mode from an input's last four bytes: one seed per mode (bit 0 stereo,
+# bit 1 8-bit, bit 2 interpolation; the tick cut at 13/31), master volume 64, 44,100 Hz (word 0x6F95).
+for mode in 0 1 2 3 4 5 6 7; do
+  for mod in "$top"/data/*.mod; do
+    { cat "$mod"; printf "\\x$(printf %02x $((104 + mode)))\\x40\\x6f\\x95"; } \
+      >"$out/module_corpus/$(basename "$mod" .mod)_mode$mode"
+  done
+done
 cp "$top"/data/*.txt "$out/drawing_corpus/"
 echo "built $out/cgm_fuzz, $out/drawing_fuzz and $out/module_fuzz"

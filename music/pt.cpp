@@ -221,9 +221,14 @@ static void tone_slide(int32_t ch) {
   pt_curperiod[ch] = per;
 }
 
+// A deep vibrato on the highest notes would swing below the lowest period, and the mixer cannot step
+// backwards, so the swing is held at 27; a channel that has had no note (period 0) has nothing to vibrate.
 static void vibrato_step(int32_t ch) {
   int32_t delta = pt_vibd[ch] * pt_vibratotable[pt_vibc[ch]] / 127;
-  send_period(pt_curperiod[ch] + delta);
+  if (pt_curperiod[ch] != 0) {
+    int32_t per = pt_curperiod[ch] + delta;
+    send_period(per < period_min ? period_min : per);
+  }
   pt_vibc[ch] = (pt_vibc[ch] + pt_vibs[ch]) & 63;
 }
 
