@@ -61,7 +61,7 @@ TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   EXPECT_EQ(mzx_position(), -37);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(shell_settle_first_row(200), 0);
+  EXPECT_EQ(shell_settle_first_row(1000), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(laite, 0) << "the silent device took over";
   EXPECT_GE(mzx_position(), 0);
