@@ -127,6 +127,10 @@ int shell_find_data(const char* program) {
   if (!beside.empty()) {
     if (has_data(beside)) return chdir(beside.c_str()) == 0 ? 0 : 1;
     searched += ", " + beside + " (the program's)";
+    // An archive unpacked anywhere keeps the installed layout: bin/ beside share/jiverocket/data/.
+    std::string unpacked = beside + "/../share/jiverocket";
+    if (has_data(unpacked)) return chdir(unpacked.c_str()) == 0 ? 0 : 1;
+    searched += ", " + unpacked;
   }
 #ifdef JR_DATA_DIR
   // The installed data folder is JR_DATA_DIR itself; the demo opens its files as data/..., from its parent.

@@ -23,7 +23,7 @@ int shell_check_display();
 // 1 when the running video driver draws in a text terminal (the user must have chosen it).
 int shell_text_mode_driver(const char* name);
 // Makes the folder that holds data/ the current one: the current folder, else the program's own folder,
-// else the installed data folder. 0 ok; 1 after naming the folders searched, after `program`'s name.
+// else ../share/jiverocket beside it (an unpacked archive), else the installed data folder. 0 ok; 1 after naming the folders searched, after `program`'s name.
 int shell_find_data(const char* program);
 // 1 when the video driver's flip does not wait for the display (desktops, the dummy driver): the loop then
 // keeps near 60 frames a second by sleeping. The console's frame buffer is left unpaced.

@@ -99,8 +99,11 @@ else
   echo "note: the program does not take --version yet"
 fi
 
-# A short run from the unpacked folder that holds data/.
+# A short run from the unpacked folder that holds data/, and one from elsewhere: the program finds
+# ../share/jiverocket/data beside its own folder.
 plays_music "the unpacked program" "$top/share/jiverocket" $emu ../../bin/jiverocket
+mkdir -p "$work/elsewhere"
+plays_music "the unpacked program started elsewhere" "$work/elsewhere" $emu "$top/bin/jiverocket"
 
 # --- the console archive: one folder with the program, its launcher, its icon and data/ ---
 mkdir "$work/console" && cmake -E chdir "$work/console" cmake -E tar xf "$console" || fail "cannot unpack $console"
