@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "cgm.h"
 #include "geometry.h"
 #include "svg.h"
 
@@ -623,6 +624,24 @@ bool write_cgm(const std::string& path, const std::string& name, const picture& 
   return std::fclose(f) == 0;
 }
 
+// Reads a written picture back through the demo's own loader: every filled polygon must come out with
+// its triangles, or the demo would show it as a bare outline or not at all.
+bool fills_load(const std::string& path) {
+  cgm_picture* p = cgm_load(path.c_str());  // never freed, as in the demo
+  if (!p) {
+    std::fprintf(stderr, "svg2cgm: %s: the loader does not read it\n", path.c_str());
+    return false;
+  }
+  int index = 0;
+  for (const cgm_prim* q = p->prims; q; q = q->next, index++)
+    if ((q->flags & 2) && q->nvert >= 3 && q->ntri == 0) {
+      std::fprintf(stderr, "svg2cgm: %s: polygon %d (%d points) loses its fill in the loader\n", path.c_str(),
+                   index, q->nvert);
+      return false;
+    }
+  return true;
+}
+
 // A quick look: the frame scaled to 256x256, fills as the loader cuts them, outlines one pixel wide.
 void write_preview(const std::string& path, const picture& pic) {
   const int S = 256;
@@ -708,8 +727,9 @@ int run_picture(const std::string& in, const std::string& out, const options& o)
     dark_slot = static_cast<int>(pic.table.size());
   }
   std::string name = base_name(out);
-  if (!write_cgm(out, name, pic, 0)) return 1;
-  if (!o.dark.empty() && !write_cgm(o.dark, base_name(o.dark), pic, dark_slot, edge_slot)) return 1;
+  if (!write_cgm(out, name, pic, 0) || !fills_load(out)) return 1;
+  if (!o.dark.empty() && (!write_cgm(o.dark, base_name(o.dark), pic, dark_slot, edge_slot) || !fills_load(o.dark)))
+    return 1;
   if (!o.preview.empty()) write_preview(o.preview, pic);
   std::fprintf(stderr, "%s: %zu primitives, %d triangles, %zu colours, tolerance %.1f, %d pieces lost\n",
                name.c_str(), pic.prims.size(), tris, pic.table.size(), tol, lost);
@@ -954,7 +974,7 @@ int run_stars(const std::string& out1, const std::string& out2) {
         return 1;
       }
     }
-    if (!write_cgm(outs[d], base_name(outs[d]), pic, 0)) return 1;
+    if (!write_cgm(outs[d], base_name(outs[d]), pic, 0) || !fills_load(outs[d])) return 1;
   }
   return 0;
 }
