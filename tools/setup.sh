@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev                            # fuzzing
   fig2dev xfig-libs                                      # real CGM pictures from xfig drawings
   libfreetype-dev fonts-league-spartan                   # the font image
+  libpugixml-dev libcli11-dev                            # the picture converter's SVG reader, generator options
   g++-arm-linux-gnueabi qemu-user-static                 # the 32-bit ARM build and its tests under qemu
 )
 
