@@ -2,6 +2,7 @@
 //
 //   fontgen FONT OUT.raw             writes the 320x384 font image (0 ink, 255 clear, 128 shadow)
 //   fontgen --preview RAW OUT.ppm    draws sample lines from a font image with the text writer itself
+//   fontgen --help                   the usage; anything else is refused with status 2
 //
 // FreeType only hands over the outlines in font units (no scaling, no hinting); flattening and scan conversion
 // are done here in plain double arithmetic, so the image depends on the font file alone and not on the
@@ -15,7 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "writeri.h"
 
@@ -411,8 +415,22 @@ static int write_preview(const char* raw_path, const char* out_path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--preview") == 0) return write_preview(argv[2], argv[3]);
-  if (argc == 3) return write_font(argv[1], argv[2]);
-  std::fprintf(stderr, "usage: fontgen FONT OUT.raw\n       fontgen --preview FONT.raw OUT.ppm\n");
-  return 2;
+  CLI::App app{"Draws the text writer's font image from an outline font, or sample lines from a font image."};
+  std::string font, out;
+  std::vector<std::string> preview;
+  app.add_option("FONT", font, "the outline font");
+  app.add_option("OUT.raw", out, "the 320x384 font image to write");
+  app.add_option("--preview", preview, "sample lines from a font image, as the text writer draws them")
+      ->expected(2)
+      ->type_name("RAW OUT.ppm");
+  try {
+    app.parse(argc, argv);
+    if (preview.empty() && out.empty()) throw CLI::ValidationError("FONT OUT.raw", "both are needed, or --preview RAW OUT.ppm");
+    if (!preview.empty() && !font.empty()) throw CLI::ExtrasError({font});
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return e.get_exit_code() == 0 ? 0 : 2;
+  }
+  if (!preview.empty()) return write_preview(preview[0].c_str(), preview[1].c_str());
+  return write_font(font.c_str(), out.c_str());
 }

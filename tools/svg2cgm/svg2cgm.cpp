@@ -4,7 +4,7 @@
 //   svg2cgm drawing IN.svg OUT.txt [options]   the outlines as strokes of evenly spaced points
 //   svg2cgm stars OUT1.cgm OUT2.cgm            the two star shapes of the star field
 //   svg2cgm shapes IN.svg                      lists the shapes, to choose the numbers the options take
-//   svg2cgm [SUBCOMMAND] --help                 the options; a value that is not whole or in range is refused
+//   svg2cgm [SUBCOMMAND] --help                the options; a value that is not whole or in range is refused
 //
 // Picture options:
 //   --budget N             triangles at most (the simplification coarsens until the picture fits)
