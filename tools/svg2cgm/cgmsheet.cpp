@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   const char* names[] = {"ankels", "fiske1", "fiske2", "discoking", "discokingblk",
                          "heropic", "basspal", "bottles", "stara", "stara2"};
-  cgm_picture* pics[10];
+  static cgm_picture* pics[10];  // kept for the whole run, as the demo keeps its pictures
   for (int i = 0; i < 10; i++) {
     pics[i] = cgm_load((dir + "/" + names[i] + ".cgm").c_str());
     if (!pics[i]) {

@@ -707,8 +707,13 @@ bool write_cgm(const std::string& path, const std::string& name, const picture& 
 
 // Reads a written picture back through the demo's own loader: every filled polygon must come out with
 // its triangles, or the demo would show it as a bare outline or not at all.
+// The pictures read back stay reachable, as the demo keeps its own (the loader frees nothing).
+cgm_picture* read_back[4];
+int read_back_count;
+
 bool fills_load(const std::string& path) {
-  cgm_picture* p = cgm_load(path.c_str());  // never freed, as in the demo
+  cgm_picture* p = cgm_load(path.c_str());
+  if (read_back_count < 4) read_back[read_back_count++] = p;
   if (!p) {
     std::fprintf(stderr, "svg2cgm: %s: the loader does not read it\n", path.c_str());
     return false;
