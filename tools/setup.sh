@@ -13,7 +13,10 @@ packages=(
   fig2dev xfig-libs                                      # real CGM pictures from xfig drawings
   libfreetype-dev fonts-league-spartan                   # the font image
   g++-arm-linux-gnueabi qemu-user-static                 # the 32-bit ARM build and its tests under qemu
+  emscripten chromium                                    # the browser build and its test in headless Chromium
 )
+# The browser test's one npm package comes through npm, which a node from elsewhere may already bring.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
