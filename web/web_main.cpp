@@ -16,6 +16,7 @@ enum web_state : int { waiting_for_click = 0, starting = 1, playing = 2, ended =
 web_state state = waiting_for_click;
 uint32_t frames_drawn;   // frames presented since the last start
 int32_t frame_position;  // the music position the last frame was drawn for
+double frame_ms;         // time spent in the frames since the last start, for the test's speed figure
 
 // The browser's SDL has no SDL_SetTimer and fires SDL_AddTimer once, so the silent device's timer is run
 // from the frame loop instead: its callback runs every tick the clock says is due, however late it comes.
@@ -46,6 +47,7 @@ int clicked() {
 void start_music() {
   luku = 0;
   frames_drawn = 0;
+  frame_ms = 0;
   if (shell_start_music()) {
     enter(ended);
     return;
@@ -70,7 +72,10 @@ void web_iteration() {
       frames_drawn++;
       // The audio callback runs on this thread between frames, so this is the value the frame reads.
       frame_position = mzx_position();
-      if (shell_frame()) {
+      double begun = emscripten_get_now();
+      int quit = shell_frame();
+      frame_ms += emscripten_get_now() - begun;
+      if (quit) {
         mzx_close();
         enter(ended);
       }
@@ -87,12 +92,14 @@ int SDL_SetTimer(Uint32 interval, SDL_OldTimerCallback callback) {
 }
 
 // What the page and its test read of the demo: the state above, and for the frame last presented its
-// music position, its time since the first row and its number since the start.
+// music position, its time since the first row, its number since the start, and the milliseconds all
+// frames since the start took to draw and present.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_state_now() { return state; }
 EMSCRIPTEN_KEEPALIVE int32_t web_position() { return frame_position; }
 EMSCRIPTEN_KEEPALIVE int32_t web_tid() { return tid; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_frames() { return frames_drawn; }
+EMSCRIPTEN_KEEPALIVE double web_frame_ms() { return frame_ms; }
 }
 
 int main() {

@@ -109,7 +109,7 @@ async function main() {
     return r.result.value;
   }
   const status = () => look(`({ state: Module._web_state_now(), position: Module._web_position(), tid: Module._web_tid(),
-    frames: Module._web_frames(), notice: document.getElementById('notice').textContent,
+    frames: Module._web_frames(), frameMs: Module._web_frame_ms(), notice: document.getElementById('notice').textContent,
     audio: window.__audioContexts.map(c => c.state), audioTime: window.__audioContexts.map(c => c.currentTime),
     activated: navigator.userActivation.hasBeenActive })`);
   async function waitFor(test, what, ms) {
@@ -165,7 +165,7 @@ async function main() {
   }
   s = await status();
   check(changes === SAMPLE_MS.length - 1, `the screen changes over time (${changes} of ${SAMPLE_MS.length - 1} samples differ)`);
-  const fps = (s.frames - first.frames) * 1000 / (s.tid - first.tid);
+  const played = s, fps = (s.frames - first.frames) * 1000 / (s.tid - first.tid), perFrame = s.frameMs / s.frames;
   check(s.audioTime[0] > (Date.now() - t0) / 1000 - 2, `the audio clock runs with the wall clock (${s.audioTime[0].toFixed(1)} s)`);
 
   // The same moments on the desktop: each page frame must agree with a desktop frame of its own time, and
@@ -214,7 +214,8 @@ async function main() {
   check(s.position < 10 && s.tid < 1000, `a third click plays it again from the start (tid ${s.tid} ms, position ${s.position})`);
 
   check(errors.length === 0, `no uncaught error and no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
-  console.log(`benchmark: ${fps.toFixed(1)} frames per second in headless Chromium over ${((samples[samples.length - 1].tid - first.tid) / 1000).toFixed(0)} s of the demo`);
+  console.log(`benchmark: ${fps.toFixed(1)} frames per second in headless Chromium over ${(played.tid / 1000).toFixed(0)} s ` +
+              `of the demo; a frame takes ${perFrame.toFixed(2)} ms to draw and present, room for ${(1000 / perFrame).toFixed(0)} a second`);
   await browser.close();
   server.close();
 }
