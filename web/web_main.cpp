@@ -84,8 +84,11 @@ void web_iteration() {
 }
 }  // namespace
 
-// The silent device's repeating timer; an interval of 0 cancels it.
+// The silent device's repeating timer; an interval of 0 cancels it. The browser's SDL_Init restarts the
+// clock of SDL_GetTicks, and the driver calls it between taking its start time and setting this timer, so
+// the start time is taken again here on the restarted clock.
 int SDL_SetTimer(Uint32 interval, SDL_OldTimerCallback callback) {
+  if (interval) tix = static_cast<int>(SDL_GetTicks());
   silent_interval = interval;
   silent_timer = interval ? callback : nullptr;
   return 0;

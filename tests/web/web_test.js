@@ -76,6 +76,14 @@ function desktopFrames(times) {
   return frames;
 }
 
+// The canvas's pixels with the time and music position of the frame they show, read in one go.
+const grab = `() => {
+  const c = document.getElementById('canvas'), d = c.getContext('2d').getImageData(0, 0, ${W}, ${H}).data;
+  let bin = '';
+  for (let i = 0; i < d.length; i += 8192) bin += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+  return { tid: Module._web_tid(), position: Module._web_position(), pixels: btoa(bin) };
+}`;
+
 async function main() {
   const server = await serve(path.resolve(pageDir));
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -153,10 +161,7 @@ async function main() {
   let previous = null, changes = 0;
   for (const at of SAMPLE_MS) {
     await waitFor(s => s.tid >= at, `tid ${at}`, at + 20000);
-    const shot = await look(`(() => {
-      const c = document.getElementById('canvas'), d = c.getContext('2d').getImageData(0, 0, ${W}, ${H}).data;
-      let bin = ''; for (let i = 0; i < d.length; i += 8192) bin += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
-      return { tid: Module._web_tid(), position: Module._web_position(), pixels: btoa(bin) }; })()`);
+    const shot = await look(`(${grab})()`);
     shot.pixels = Buffer.from(shot.pixels, 'base64');
     if (previous && !previous.equals(shot.pixels)) changes++;
     previous = shot.pixels;
@@ -167,38 +172,6 @@ async function main() {
   check(changes === SAMPLE_MS.length - 1, `the screen changes over time (${changes} of ${SAMPLE_MS.length - 1} samples differ)`);
   const played = s, fps = (s.frames - first.frames) * 1000 / (s.tid - first.tid), perFrame = s.frameMs / s.frames;
   check(s.audioTime[0] > (Date.now() - t0) / 1000 - 2, `the audio clock runs with the wall clock (${s.audioTime[0].toFixed(1)} s)`);
-
-  // The same moments on the desktop: each page frame must agree with a desktop frame of its own time, and
-  // more closely than with any frame of the other samples' times.
-  const times = [];
-  for (const sm of samples)
-    for (let t = sm.tid - WINDOW_MS / 2; t <= sm.tid + WINDOW_MS / 2; t += WINDOW_STEP) if (t >= 0) times.push(t);
-  const desktop = desktopFrames(times);
-  const best = (sm, other) => {
-    let b = { agreement: -1, t: -1 };
-    for (let t = other.tid - WINDOW_MS / 2; t <= other.tid + WINDOW_MS / 2; t += WINDOW_STEP) {
-      if (t < 0) continue;
-      const a = agreement(sm.pixels, desktop.get(t), 3);
-      if (a > b.agreement) b = { agreement: a, t };
-    }
-    return b;
-  };
-  for (const sm of samples) {
-    const own = best(sm, sm);
-    const rival = Math.max(...samples.filter(o => o !== sm).map(o => best(sm, o).agreement));
-    check(own.agreement >= MIN_AGREEMENT && own.agreement > rival,
-          `the page at tid ${sm.tid} ms (position ${sm.position}) shows the desktop's frame of ${own.t} ms: ` +
-          `${(100 * own.agreement).toFixed(1)}% of pixels agree, ${(100 * rival).toFixed(1)}% at best with other moments`);
-    if (own.agreement < MIN_AGREEMENT) {
-      const ppm = (pixels, stride) => {
-        const out = Buffer.alloc(W * H * 3);
-        for (let i = 0; i < W * H; i++) for (let c = 0; c < 3; c++) out[3 * i + c] = pixels[stride * i + c];
-        return Buffer.concat([Buffer.from(`P6\n${W} ${H}\n255\n`), out]);
-      };
-      fs.writeFileSync(path.join(outDir, `page_${sm.tid}.ppm`), ppm(sm.pixels, 4));
-      fs.writeFileSync(path.join(outDir, `desktop_${own.t}.ppm`), ppm(desktop.get(own.t), 3));
-    }
-  }
 
   // A second click ends the demo; the page says so, draws no more and offers to play again.
   await page.mouse.click(canvas.x, canvas.y);
@@ -212,6 +185,61 @@ async function main() {
   await page.mouse.click(canvas.x, canvas.y);
   s = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to play again', 15000);
   check(s.position < 10 && s.tid < 1000, `a third click plays it again from the start (tid ${s.tid} ms, position ${s.position})`);
+
+
+  // Without Web Audio the demo plays on the silent device, whose ticks the frame loop runs by the clock:
+  // the screen must still keep to the music's time.
+  const quiet = await browser.newPage({ viewport: { width: 1000, height: 720 } });
+  const quietMessages = [];
+  // Chromium's hint that canvas readbacks could be faster is not the page's to answer.
+  quiet.on('console', m => {
+    if ((m.type() === 'error' || m.type() === 'warning') && !/willReadFrequently/.test(m.text())) quietMessages.push(m.text());
+  });
+  quiet.on('pageerror', e => quietMessages.push(e.message));
+  await quiet.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+  await quiet.goto(url);
+  await quiet.waitForFunction(() => window.Module && Module._web_state_now && Module._web_state_now() === 0);
+  await quiet.mouse.click(canvas.x, canvas.y);
+  await quiet.waitForFunction(() => Module._web_tid() >= 5000 && Module._web_state_now() === 2, null, { timeout: 20000 });
+  const silentShot = await quiet.evaluate(`(${grab})()`);
+  silentShot.pixels = Buffer.from(silentShot.pixels, 'base64');
+  silentShot.silent = true;
+  check(quietMessages.length === 1 && /no sound/.test(quietMessages[0]),
+        `without Web Audio the page says only that it plays without sound (${quietMessages.join(' | ')})`);
+  await quiet.close();
+
+  // The same moments on the desktop: each page frame must agree with a desktop frame of its own time, and
+  // more closely than with any frame of the other samples' times.
+  const compared = [...samples, silentShot];
+  const times = [];
+  for (const sm of compared)
+    for (let t = sm.tid - WINDOW_MS / 2; t <= sm.tid + WINDOW_MS / 2; t += WINDOW_STEP) if (t >= 0) times.push(t);
+  const desktop = desktopFrames(times);
+  const best = (sm, other) => {
+    let b = { agreement: -1, t: -1 };
+    for (let t = other.tid - WINDOW_MS / 2; t <= other.tid + WINDOW_MS / 2; t += WINDOW_STEP) {
+      if (t < 0) continue;
+      const a = agreement(sm.pixels, desktop.get(t), 3);
+      if (a > b.agreement) b = { agreement: a, t };
+    }
+    return b;
+  };
+  for (const sm of compared) {
+    const own = best(sm, sm);
+    const rival = Math.max(...samples.filter(o => Math.abs(o.tid - sm.tid) > 2000).map(o => best(sm, o).agreement));
+    check(own.agreement >= MIN_AGREEMENT && own.agreement > rival,
+          `the ${sm.silent ? 'silent ' : ''}page at tid ${sm.tid} ms (position ${sm.position}) shows the desktop's frame of ${own.t} ms: ` +
+          `${(100 * own.agreement).toFixed(1)}% of pixels agree, ${(100 * rival).toFixed(1)}% at best with other moments`);
+    if (own.agreement < MIN_AGREEMENT) {
+      const ppm = (pixels, stride) => {
+        const out = Buffer.alloc(W * H * 3);
+        for (let i = 0; i < W * H; i++) for (let c = 0; c < 3; c++) out[3 * i + c] = pixels[stride * i + c];
+        return Buffer.concat([Buffer.from(`P6\n${W} ${H}\n255\n`), out]);
+      };
+      fs.writeFileSync(path.join(outDir, `page_${sm.tid}.ppm`), ppm(sm.pixels, 4));
+      fs.writeFileSync(path.join(outDir, `desktop_${own.t}.ppm`), ppm(desktop.get(own.t), 3));
+    }
+  }
 
   check(errors.length === 0, `no uncaught error and no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   console.log(`benchmark: ${fps.toFixed(1)} frames per second in headless Chromium over ${(played.tid / 1000).toFixed(0)} s ` +
