@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils                     # a real window, screenshots, clicks
   libxmp-dev xmp libopenmpt-dev openmpt123 libmikmod-dev # peer players for the module
   sox valgrind                                           # measuring sound and instructions
+  ffmpeg libpng-dev                                      # the capture's MP4 export and PNG stills
   clang-14 libclang-rt-14-dev                            # fuzzing
   fig2dev xfig-libs                                      # real CGM pictures from xfig drawings
   libfreetype-dev fonts-league-spartan                   # the font image
