@@ -37,7 +37,7 @@ static std::string reserve(const std::string& dir, const std::string& base, cons
 
 std::string cap_video_prepare(const std::string& file) {
   struct stat st;
-  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return file + ": is a folder";
+  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a folder";
   size_t slash = file.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -46,7 +46,7 @@ std::string cap_video_prepare(const std::string& file) {
   part_name = video_name.empty() ? "" : reserve(dir, base, "part.mp4");
   wav_name = part_name.empty() ? "" : reserve(dir, base, "wav");
   if (wav_name.empty()) {
-    std::string why = dir + ": cannot write the MP4 there: " + errno_text();
+    std::string why = "cannot write in its folder " + dir + ": " + errno_text();
     cap_video_abort();
     return why;
   }
@@ -99,8 +99,8 @@ static std::string spawn(const std::vector<std::string>& args, int in_fd) {
   posix_spawnattr_destroy(&attr);
   if (e == 0) return "";
   child = -1;
-  if (e == ENOENT) return "ffmpeg: not found on PATH (install ffmpeg to write MP4 files)";
-  return std::string("ffmpeg: cannot be started: ") + std::strerror(e);
+  if (e == ENOENT) return "not found on PATH (install ffmpeg to write MP4 files)";
+  return std::string("cannot be started: ") + std::strerror(e);
 }
 
 // Waits for the child; "" when it exited with status 0. A stop request kills it and yields "interrupted".
@@ -109,7 +109,7 @@ static std::string reap(const volatile sig_atomic_t* stop) {
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
       child = -1;
-      return "ffmpeg: " + errno_text();
+      return "waiting for ffmpeg: " + errno_text();
     }
     if (stop && *stop) kill(child, SIGTERM);
   }
@@ -124,7 +124,7 @@ static std::string reap(const volatile sig_atomic_t* stop) {
 std::string cap_video_start(int fps) {
   build_tables();
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return "pipe: " + errno_text();
+  if (pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe: " + errno_text();
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // a larger pipe lets drawing and encoding overlap more
   std::string why = spawn({"-f", "rawvideo", "-pixel_format", "yuv420p", "-video_size",
                            std::to_string(out_w) + "x" + std::to_string(out_h), "-framerate", std::to_string(fps),
@@ -150,7 +150,7 @@ static std::string send(const uint8_t* p, size_t n) {
         std::string status = reap(nullptr);
         return "ffmpeg stopped reading frames" + (status.empty() ? "" : ": " + status);
       }
-      return "ffmpeg: " + errno_text();
+      return "writing to ffmpeg: " + errno_text();
     }
     p += w;
     n -= static_cast<size_t>(w);
@@ -184,7 +184,7 @@ std::string cap_video_finish(const std::string& wav, const volatile sig_atomic_t
   why = spawn({"-nostdin", "-i", video_name, "-i", wav, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
                "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", part_name},
               -1);
-  if (!why.empty()) return why;
+  if (!why.empty()) return "ffmpeg " + why;
   why = reap(stop);
   if (!why.empty()) return why;
   // mkstemps made the file private; a finished video gets the modes any new file would get.

@@ -72,6 +72,7 @@ void cap_wav_remove() {
   if (wav_file) std::fclose(wav_file);
   wav_file = nullptr;
   if (!wav_path.empty()) unlink(wav_path.c_str());
+  wav_path.clear();
 }
 
 int cap_wav_is_open() { return wav_file != nullptr; }

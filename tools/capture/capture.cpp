@@ -208,8 +208,9 @@ static int print_positions(uint64_t limit_ms) {
 }
 
 // A folder for frame files: made if missing, and shown to take a new file before any work starts.
-static std::string check_folder(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+static std::string check_folder(const std::string& dir, bool* made) {
+  *made = mkdir(dir.c_str(), 0777) == 0;
+  if (!*made && errno != EEXIST) return std::strerror(errno);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "is not a folder";
@@ -234,10 +235,14 @@ static double progress(const capture_options& o, uint64_t t, uint64_t frame, uin
 // only the video's), the video's temporary files removed.
 static void release_outputs(bool keep_wav) {
   cap_progress_end();
-  if (cap_wav_is_open()) {
-    if (!keep_wav || wav_is_temporary || !cap_wav_close()) cap_wav_remove();
-  }
+  if (!keep_wav || wav_is_temporary || (cap_wav_is_open() && !cap_wav_close())) cap_wav_remove();
   cap_video_abort();
+}
+
+// The WAV failed with errno `e`; a temporary one beside the MP4 is named as the MP4's sound.
+static int wav_error(const capture_options& o, int e) {
+  if (wav_is_temporary) return fail(o.mp4, std::string("cannot write its sound beside it: ") + std::strerror(e));
+  return fail(o.wav, std::strerror(e));
 }
 
 // A write to the WAV failed: what it holds is not known to be whole, so it goes.
@@ -245,7 +250,7 @@ static int wav_failed(const capture_options& o) {
   if (stop_signal) return 0;
   int e = errno;
   release_outputs(false);
-  return fail(o.wav, std::strerror(e));
+  return wav_error(o, e);
 }
 
 static int run_capture(const capture_options& o) {
@@ -287,7 +292,7 @@ static int run_capture(const capture_options& o) {
       SDL_UnlockSurface(scr);
       if (!why.empty()) {
         if (stop_signal) break;
-        return release_outputs(true), fail(o.mp4, why);
+        return release_outputs(true), fail(o.mp4, why + "; no video written");
       }
     }
     if (ppm && !cap_still_ppm(o.out, f, frame_rgb, screen_w, screen_h))
@@ -307,7 +312,7 @@ static int run_capture(const capture_options& o) {
     // The sound lasts at least as long as the pictures do.
     while (samples_rendered < frames * audio_rate / fps)
       if (!render(buffer_samples)) return wav_failed(o);
-    if (!cap_wav_close()) return release_outputs(false), fail(o.wav, std::strerror(errno));
+    if (!cap_wav_close()) return wav_failed(o);
   }
   if (o.raw && std::fflush(stdout) != 0) return release_outputs(true), fail("standard output", std::strerror(errno));
   cap_progress_end();
@@ -327,12 +332,12 @@ static int run_capture(const capture_options& o) {
   return 0;
 }
 
-// Finds every unusable output before anything is loaded or rendered; 0, or 1 after the message.
-static int set_up_outputs(capture_options* o) {
+// The frame folder, the video's temporary names, the WAV, then the encoder.
+static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
   const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
   const bool frame_files = (!o->raw && o->mp4.empty()) || !o->png_at.empty();
   if (frame_files) {
-    std::string why = check_folder(o->out);
+    std::string why = check_folder(o->out, made_out);
     if (!why.empty()) return fail(o->out, why);
   }
   if (!o->mp4.empty()) {
@@ -346,16 +351,25 @@ static int set_up_outputs(capture_options* o) {
   if (!selected && !cap_wav_open(o->wav)) {
     int e = errno;
     cap_video_abort();
-    return fail(o->wav, std::strerror(e));
+    return wav_error(*o, e);
   }
   if (!o->mp4.empty()) {
     std::string why = cap_video_start(o->fps);
     if (!why.empty()) {
       release_outputs(false);
-      return fail(o->mp4, why);
+      return fail("ffmpeg", why);
     }
   }
   return 0;
+}
+
+// Finds every unusable output before anything is loaded or rendered; 0, or 1 after the message and with
+// nothing left that it made.
+static int set_up_outputs(capture_options* o) {
+  bool made_out = false;
+  int r = set_up_outputs_in_order(o, &made_out);
+  if (r && made_out) rmdir(o->out.c_str());
+  return r;
 }
 
 int main(int argc, char** argv) {
