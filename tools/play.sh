@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# Set-up, build, and play the demo in a window.
+# Set-up, build, and play the demo in a window enlarged to fit the desktop; on a machine without a display
+# (no X or Wayland, and no SDL video driver chosen), render it to build/jiverocket.mp4 instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  echo "No display: rendering the demo to a video instead."
+  cmake --build build -j"$(nproc)" --target jiverocket-capture demo_data
+  cd build
+  ./jiverocket-capture --mp4 jiverocket.mp4
+  echo "The demo is in $(pwd)/jiverocket.mp4"
+  exit 0
+fi
 cmake --build build -j"$(nproc)" --target jiverocket demo_data
+
+# The largest whole enlargement whose 320N x 240N window fits the desktop; 1 when its size is unknown.
+scale=1
+if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null; then
+  size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)
+  if [ -n "$size" ]; then
+    read -r w h <<<"$size"
+    scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
+    [ "$scale" -ge 1 ] || scale=1
+  fi
+fi
 cd build
-exec ./jiverocket -w
+exec ./jiverocket -w --scale "$scale"
