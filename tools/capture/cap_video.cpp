@@ -126,10 +126,14 @@ std::string cap_video_start(int fps) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe: " + errno_text();
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // a larger pipe lets drawing and encoding overlap more
+  // The demo's saturated colours with one-pixel edges are hard on the encoder: at CRF 16 about 600 frames
+  // of the star scenes fall below 40 dB against the frames, at CRF 10 none do (the least is 40.5 dB; the
+  // 8-bit studio-range conversion alone allows 43.7). "superfast" keeps the whole demo well under a tenth
+  // of its length and, with these edges, measures a higher PSNR than "veryfast" at the same CRF.
   std::string why = spawn({"-f", "rawvideo", "-pixel_format", "yuv420p", "-video_size",
                            std::to_string(out_w) + "x" + std::to_string(out_h), "-framerate", std::to_string(fps),
                            "-i", "pipe:0",
-                           "-c:v", "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "16",
+                           "-c:v", "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "10",
                            "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv",
                            "-f", "mp4", video_name},
                           fds[0]);
