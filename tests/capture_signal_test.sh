@@ -69,6 +69,15 @@ check "MP4 interrupted: exit status 130 and the line ($rc)" test "$rc" = 130 -a 
 check "MP4 interrupted: nothing left in its folder" test -z "$(ls -A "$work/mp4")"
 check "MP4 interrupted: no ffmpeg left running" test -z "$(pgrep -f "$work/mp4/")"
 
+# ^C on a terminal reaches the whole foreground group; ffmpeg runs in a group of its own and is stopped by
+# the capture, so the result is the same as a signal to the capture alone.
+mkdir "$work/tty"
+(sleep 2; printf '\003'; sleep 2) |
+  script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
+check "^C on a terminal: exit status 130 and the line" \
+  test "$(grep -c 'rc=130' "$work/tty.out") $(grep -c 'interrupted after' "$work/tty.out")" = "1 1"
+check "^C on a terminal: nothing left in the MP4's folder" test -z "$(ls -A "$work/tty")"
+
 # A full disk: a 1 MB file system in a mount namespace of our own (needs root).
 mkdir "$work/mnt"
 if unshare -m true 2>/dev/null; then
@@ -76,13 +85,21 @@ if unshare -m true 2>/dev/null; then
     mount -t tmpfs -o size=1m tmpfs "$1" || exit 9
     "$2" --out "$1/f" --wav "$1/a.wav" --seconds 5 2>"$1/err"
     echo "$?" >"$1/rc"
-    cp -r "$1" "$3/full"' _ "$work/mnt" "$cap" "$work" 2>/dev/null
+    cp -r "$1" "$3/full"
+    rm -rf "$1"/*
+    mkdir "$1/v"
+    "$2" --mp4 "$1/v/demo.mp4" --seconds 30 2>"$3/full/mp4.err"
+    echo "$?" >"$3/full/mp4.rc"
+    ls -A "$1/v" >"$3/full/mp4.left"' _ "$work/mnt" "$cap" "$work" 2>/dev/null
   if [ -f "$work/full/rc" ]; then
     check "full disk: status 1 and the reason named" \
       test "$(cat "$work/full/rc") $(grep -c 'No space left on device' "$work/full/err")" = "1 1"
     frames_whole "$work/full/f"
     check "full disk: no half-written frame" test $? = 0
     check "full disk: the WAV is true or gone" bash -c '[ ! -e "$1" ] || { s=$(stat -c %s "$1"); [ "$(od -An -tu4 -j40 -N4 --endian=little "$1" | tr -d " ")" = $((s - 44)) ]; }' _ "$work/full/a.wav"
+    check "full disk, MP4: status 1 and \"no video written\" said" \
+      test "$(cat "$work/full/mp4.rc") $(grep -c 'no video written\|cannot write its sound' "$work/full/mp4.err")" = "1 1"
+    check "full disk, MP4: nothing left in its folder" test ! -s "$work/full/mp4.left"
   else
     echo "skip full disk: no tmpfs in a private mount namespace here"
   fi
