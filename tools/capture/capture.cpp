@@ -239,6 +239,12 @@ static void release_outputs(bool keep_wav) {
   cap_video_abort();
 }
 
+// An output failed after the others were set up: the WAV is made true, the video's files removed.
+static int give_up(const std::string& what, const std::string& why) {
+  release_outputs(true);
+  return fail(what, why);
+}
+
 // The WAV failed with errno `e`; a temporary one beside the MP4 is named as the MP4's sound.
 static int wav_error(const capture_options& o, int e) {
   if (wav_is_temporary) return fail(o.mp4, std::string("cannot write its sound beside it: ") + std::strerror(e));
@@ -284,7 +290,7 @@ static int run_capture(const capture_options& o) {
     if (o.raw) {
       if (std::fwrite(frame_rgb, 1, frame_bytes, stdout) != static_cast<size_t>(frame_bytes)) {
         if (stop_signal) break;
-        return release_outputs(true), fail("standard output", std::strerror(errno));
+        return give_up("standard output", std::strerror(errno));
       }
     } else if (mp4) {
       SDL_LockSurface(scr);
@@ -292,13 +298,13 @@ static int run_capture(const capture_options& o) {
       SDL_UnlockSurface(scr);
       if (!why.empty()) {
         if (stop_signal) break;
-        return release_outputs(true), fail(o.mp4, why + "; no video written");
+        return give_up(o.mp4, why + "; no video written");
       }
     }
     if (ppm && !cap_still_ppm(o.out, f, frame_rgb, screen_w, screen_h))
-      return release_outputs(true), fail(cap_still_name(o.out, f, "ppm"), std::strerror(errno));
+      return give_up(cap_still_name(o.out, f, "ppm"), std::strerror(errno));
     if (o.png_at.count(f) && !cap_still_png(o.out, f, frame_rgb, screen_w, screen_h))
-      return release_outputs(true), fail(cap_still_name(o.out, f, "png"), std::strerror(errno));
+      return give_up(cap_still_name(o.out, f, "png"), std::strerror(errno));
     frames_done = frames;
     cap_progress_show(progress(o, t, f, last_wanted));
     if (quit_flag) {
@@ -314,14 +320,14 @@ static int run_capture(const capture_options& o) {
       if (!render(buffer_samples)) return wav_failed(o);
     if (!cap_wav_close()) return wav_failed(o);
   }
-  if (o.raw && std::fflush(stdout) != 0) return release_outputs(true), fail("standard output", std::strerror(errno));
+  if (o.raw && std::fflush(stdout) != 0) return give_up("standard output", std::strerror(errno));
   cap_progress_end();
   std::fprintf(stderr, "jiverocket-capture: %llu frames, %llu ms%s\n", static_cast<unsigned long long>(frames),
                static_cast<unsigned long long>(frames * 1000 / fps), ended ? ", the demo ended" : "");
   if (mp4) {
     why = cap_video_finish(o.wav, &stop_signal);
     if (stop_signal) return 0;
-    if (!why.empty()) return release_outputs(true), fail(o.mp4, why + "; no video written");
+    if (!why.empty()) return give_up(o.mp4, why + "; no video written");
     std::fprintf(stderr, "jiverocket-capture: wrote %s\n", o.mp4.c_str());
   }
   release_outputs(true);
