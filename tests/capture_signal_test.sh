@@ -67,7 +67,15 @@ wait "$pid"
 rc=$?
 check "MP4 interrupted: exit status 130 and the line ($rc)" test "$rc" = 130 -a "$(grep -c 'interrupted after' "$work/mp4.err")" = 1
 check "MP4 interrupted: nothing left in its folder" test -z "$(ls -A "$work/mp4")"
-check "MP4 interrupted: no ffmpeg left running" test -z "$(pgrep -f "$work/mp4/")"
+none_running_on() {  # no process has folder $1 on its command line
+  local c args
+  for c in /proc/[0-9]*/cmdline; do
+    args=$( { tr '\0' ' ' <"$c"; } 2>/dev/null)
+    [[ $args == *"$1"* ]] && return 1
+  done
+  return 0
+}
+check "MP4 interrupted: no ffmpeg left running" none_running_on "$work/mp4/"
 
 # ^C on a terminal reaches the whole foreground group; ffmpeg runs in a group of its own and is stopped by
 # the capture, so the result is the same as a signal to the capture alone.
