@@ -5,15 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The capture program comes along, for making a video of the demo: build/jiverocket-capture --mp4 FILE.
+cmake --build build -j"$(nproc)" --target jiverocket jiverocket-capture demo_data
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   echo "No display: rendering the demo to a video instead."
-  cmake --build build -j"$(nproc)" --target jiverocket-capture demo_data
   cd build
   ./jiverocket-capture --mp4 jiverocket.mp4
   echo "The demo is in $(pwd)/jiverocket.mp4"
   exit 0
 fi
-cmake --build build -j"$(nproc)" --target jiverocket demo_data
 
 # The largest whole enlargement whose 320N x 240N window fits the desktop; 1 when its size is unknown.
 scale=1
