@@ -145,8 +145,10 @@ static int parse_options(int argc, char** argv, capture_options* o) {
     }
   }
   const char* times_form = " takes milliseconds separated by commas, such as 0,2500,10000";
-  if (times && !parse_times(times, o->fps, &o->frames_at)) return usage_error(std::string("--frames-at") + times_form);
-  if (png_times && !parse_times(png_times, o->fps, &o->png_at)) return usage_error(std::string("--png-at") + times_form);
+  if (times && !parse_times(times, o->fps, &o->frames_at))
+    return usage_error(std::string("--frames-at") + times_form);
+  if (png_times && !parse_times(png_times, o->fps, &o->png_at))
+    return usage_error(std::string("--png-at") + times_form);
   if (times && o->raw) return usage_error("--frames-at writes PPM files and cannot go with --raw");
   if (times && !o->mp4.empty()) return usage_error("--frames-at picks single frames and cannot go with --mp4");
   if (o->raw && !o->mp4.empty()) return usage_error("--raw and --mp4 cannot go together");
