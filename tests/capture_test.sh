@@ -48,6 +48,11 @@ check "raw stream equals the PPM pictures" cmp "$work/raw" "$work/ppm"
 "$cap" --frames-at 2500 --out "$work/at" 2>/dev/null
 check "--frames-at 2500 writes frame 125 as the full capture has it" cmp "$work/at/frame_00125.ppm" "$work/a/frame_00125.ppm"
 
+"$cap" --png-at 2500 --out "$work/png" 2>/dev/null
+check "--png-at 2500 writes frame 125 with the same pixels" \
+  test "$(compare -metric AE "$work/png/frame_00125.png" "$work/a/frame_00125.ppm" null: 2>&1)" = 0
+check "--png-at alone writes the still and nothing else" test "$(ls -A "$work/png")" = frame_00125.png
+
 "$cap" --positions >"$work/pos"
 check "--positions starts with position 0 at 0 ms" test "$(head -n 1 "$work/pos")" = "position 0 ms 0"
 check "--positions: positions count up and times rise" awk '
