@@ -1,6 +1,7 @@
 // The module loader and replayer: takes a MOD image in place and plays it one tick at a time.
 #include "pt.h"
 #include "sd_main.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,6 +109,7 @@ int32_t pt_channels;
 uint8_t pt_lastpattern;
 uint8_t* pt_patterns[128];
 const char* pt_errorstr = "";
+static char pt_errorline[120];  // a refusal's reason with its byte numbers
 static uint8_t* rb_src;         // read cursor: image start and offset
 static int32_t rb_ofs;
 
@@ -135,6 +137,13 @@ static int32_t refuse(const char* why) {
   pt_errorstr = why;
   pt_channels = 0;
   return 0;
+}
+
+// The reason is formatted into pt_errorline: the loader runs once, on the main thread, before any reader.
+template <typename... Args>
+static int32_t refuse_at(const char* format, Args... args) {
+  std::snprintf(pt_errorline, sizeof pt_errorline, format, args...);
+  return refuse(pt_errorline);
 }
 
 static uint16_t read68kword() {
@@ -167,7 +176,9 @@ static void pt_convertpattern(uint8_t* pattern) {
 int pt_takemod(uint8_t* buffer, int32_t size) {
   rb_src = buffer;
   rb_ofs = 0;
-  if (size < header_size) return refuse("pt_takemod error: module header is cut short!");
+  if (size < header_size)
+    return refuse_at("pt_takemod error: module header is cut short at byte %d of %d!", static_cast<int>(size),
+                     static_cast<int>(header_size));
   skipbytes(title_bytes);
   for (int32_t i = 1; i <= 31; i++) {
     skipbytes(sample_name_bytes);
@@ -194,10 +205,19 @@ int pt_takemod(uint8_t* buffer, int32_t size) {
   pt_lastpattern = 0;
   for (int32_t i = 0; i < 128; i++)
     if (pt_order[i] > pt_lastpattern) pt_lastpattern = pt_order[i];
-  if (pt_lastpattern >= 128) return refuse("pt_takemod error: order table names a pattern above 127!");
+  // pt_patterns has 128 slots
+  if (pt_lastpattern >= 128) {
+    int32_t i = 0;
+    while (pt_order[i] < 128) i++;
+    return refuse_at("pt_takemod error: order table names pattern %d at byte %d!", static_cast<int>(pt_order[i]),
+                     static_cast<int>(order_offset + i));
+  }
   int32_t pattern_bytes = pt_channels * 256;
-  if ((pt_lastpattern + 1) * pattern_bytes > size - rb_ofs)
-    return refuse("pt_takemod error: patterns run past the end of the module!");
+  if ((pt_lastpattern + 1) * pattern_bytes > size - rb_ofs) {
+    int32_t cut = (size - rb_ofs) / pattern_bytes;
+    return refuse_at("pt_takemod error: pattern %d of %d is cut short at byte %d!", static_cast<int>(cut),
+                     static_cast<int>(pt_lastpattern) + 1, static_cast<int>(size));
+  }
 
   for (int32_t p = 0; p <= pt_lastpattern; p++) {
     pt_patterns[p] = rb_src + rb_ofs;

@@ -21,7 +21,7 @@ extern const uint16_t tuning[16][85];
 // Takes the module image of `size` bytes (two more bytes must be readable after it; the image must stay in
 // place while it plays). Converts its patterns in place and registers its samples. 1 taken; 0 refused (unknown
 // id, header or patterns beyond `size`, an order entry of 128 or more) with pt_channels 0 and the reason in
-// pt_errorstr.
+// pt_errorstr: one line, which names the byte where a damaged image goes wrong.
 int pt_takemod(uint8_t* buffer, int32_t size);
 extern const char* pt_errorstr;  // the reason of the last refusal, valid until the next pt_takemod
 
