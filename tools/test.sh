@@ -15,7 +15,7 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
   (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
 }
 
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON  # the browser test (label web) runs here only
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF

@@ -13,6 +13,9 @@ jr_packages_fuzz=(clang-14 libclang-rt-14-dev)                             # fuz
 jr_packages_cgm=(fig2dev xfig-libs)                                        # real CGM pictures from xfig drawings
 jr_packages_generators=(libfreetype-dev fonts-league-spartan libpugixml-dev libcli11-dev)  # the asset generators
 jr_packages_arm=(g++-arm-linux-gnueabi qemu-user-static)                   # the 32-bit ARM build under qemu
+jr_packages_web=(emscripten chromium)                                      # the browser build, headless Chromium
+# The browser test's one npm package comes through npm, which a node from elsewhere may already bring.
+command -v npm >/dev/null || jr_packages_web+=(npm)
 
 # The packages of the arguments that are not installed, one a line.
 jr_missing() {
