@@ -31,6 +31,7 @@ for name in cgm drawing module; do
   "$out/${name}_fuzz" "${common[@]}" ${extra[$name]} "${fork[@]}" -max_total_time="$seconds" \
     "$out/${name}_corpus" "$out/${name}_seeds" 2>"$out/${name}_fuzz.log" ||
     { tail -60 "$out/${name}_fuzz.log"; echo "FAIL ${name}_fuzz: see $out/${name}_fuzz.log"; exit 1; }
-  grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$out/${name}_fuzz.log" | tail -2
+  # the last coverage line: a fork run has no final stats
+  grep -E '^#[0-9]+' "$out/${name}_fuzz.log" | tail -1 || true
 done
 echo "fuzzing passed: seeds replayed, ${seconds} s a target"
