@@ -14,7 +14,7 @@ for name in cgm drawing module; do
   rm -rf "$out/${name}_seeds"
   mkdir -p "$out/${name}_seeds" "$out/${name}_corpus"
 done
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++20 -O1 -g -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$top/cgm" -I"$top/effects" -I"$top/music" -I"$top/sound")
 clang++-14 "${flags[@]}" "$top/fuzz/cgm_fuzz.cpp" "$top/cgm/cgm.cpp" "$top/cgm/cgm_soft.cpp" -o "$out/cgm_fuzz"
 clang++-14 "${flags[@]}" "$top/fuzz/drawing_fuzz.cpp" "$top/effects/drawing.cpp" "$top/cgm/cgm_soft.cpp" \
