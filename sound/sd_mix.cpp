@@ -146,6 +146,28 @@ static inline void write_change(int32_t* changes, int j, int32_t v, int32_t& las
   last = v;
 }
 
+// UINT32_MAX / sf: how many advances of the fraction step sf fit before it carries. A 32-bit machine without
+// a divide instruction runs a library loop for it, so the answers for the last few steps are kept (a channel's
+// step lasts for a whole note, and a machine with a divide instruction just divides).
+static uint32_t known_steps[16], known_wraps[16];
+static inline uint32_t bytes_per_wrap(uint32_t sf) {
+  const uint32_t slot = (sf * 0x9E3779B1u) >> 28;
+  if (known_steps[slot] != sf) {
+    known_steps[slot] = sf;
+    known_wraps[slot] = UINT32_MAX / sf;
+  }
+  return known_wraps[slot];
+}
+
+// x / sf given q = UINT32_MAX / sf, by a multiplication: q is at least 2^32 / sf - 1, so x * q / 2^32 falls
+// short of x / sf by less than 1 and the quotient it gives is the true one or one less, which the remainder
+// tells.
+static inline uint32_t divide_by_step(uint32_t x, uint32_t sf, uint32_t q) {
+  uint32_t d = static_cast<uint32_t>((static_cast<uint64_t>(x) * q) >> 32);
+  if (x - d * sf >= sf) ++d;
+  return d;
+}
+
 // `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
 // position after them. `fresh`: no other channel has written changes in this call, so every entry that this
 // one reaches still holds 0 (a channel writes each entry once, in rising order) and a store does for an add.
@@ -166,7 +188,8 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
   const int8_t* at = data + whole_of(p);
   uint32_t f = fraction_of(p);
   // Samples still on the current byte: those whose advance does not carry out of the fraction.
-  const uint32_t stay = (UINT32_MAX - f) / sf;
+  const uint32_t known_q = scalar_loops ? bytes_per_wrap(sf) : 0;
+  const uint32_t stay = scalar_loops ? divide_by_step(UINT32_MAX - f, sf, known_q) : (UINT32_MAX - f) / sf;
   if (stay >= static_cast<uint32_t>(run)) {
     if (run > 0) write_change(changes, j, gain * *at, last);
     return after;
@@ -177,7 +200,7 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
   ++at;
   // Once the fraction is below sf, a byte is read by the sample that reached it and by q or q - 1 more:
   // q more when f + q * sf still does not carry. Which of the two comes next repeats in a short pattern.
-  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q = scalar_loops ? known_q : UINT32_MAX / sf;
   const uint32_t q_advance = q * sf;
   const int hop = static_cast<int>(std::min(q, 1u << 20));  // beyond any count, so capping changes nothing
   auto next_byte = [&] {
@@ -198,8 +221,10 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
       next_byte();
     }
   } else if (j < end) {
-    // The loop keeps the byte before in a register (two bytes a round, so no copy between them) and splits
-    // the carry test into its two outcomes.
+    // The loop keeps the byte before in a register and splits the carry test into its two outcomes. It
+    // takes two bytes a round, counted beforehand: the run reaches whole_of(after) - whole_of(p) bytes after
+    // the first one, and one of them has just been written.
+    int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
     const int8_t* next = at;
     const int hop_more = hop + 1;
     auto change = [&](int32_t byte, int32_t before) {
@@ -217,14 +242,13 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
       }
     };
     int32_t before = at[-1];
-    while (true) {
+    for (; bytes >= 2; bytes -= 2) {
       const int32_t first = *next++;
       change(first, before);
-      if (j >= end) break;
       before = *next++;
       change(before, first);
-      if (j >= end) break;
     }
+    if (bytes > 0) change(*next++, before);
     at = next;
   }
   last = gain * at[-1];
