@@ -3,7 +3,10 @@
 #include "sd_mix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,6 +22,15 @@ constexpr int position_shift = 32;  // positions and steps are 32.32
 // The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
 // whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
 constexpr uint32_t changes_below_step = 0x80000000u;
+
+// Machines without the vector forms (the console's ARM among them) take loop shapes that suit a conditional
+// add and a plain word store: a carry tested on its own, two bytes a round, the first channel's changes
+// stored. With SSE2 the compiler does better with the branch-free forms, which stay as they were measured.
+#if defined(__SSE2__)
+constexpr bool scalar_loops = false;
+#else
+constexpr bool scalar_loops = true;
+#endif
 
 mix_sample_record mix_samples[mix_max_samples];
 mix_channel_record mix_channels[mix_max_channels];
@@ -90,22 +102,30 @@ static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p,
     const uint32_t sf = fraction_of(s);
     const int8_t* at = data + whole_of(p);
     uint32_t f = fraction_of(p);
+    // Without vectors the carry is a test of its own: an add that sets the carry flag and a conditional
+    // increment on ARM.
+#if defined(__SSE2__)
+#define advance() (f += sf, at += f < sf ? 1 : 0)
+#else
+#define advance() (f += sf, f < sf ? (void)++at : (void)0)
+#endif
     for (; i + 4 <= run; i += 4) {
-      f += sf, at += f < sf ? 1 : 0;
+      advance();
       add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
-      f += sf, at += f < sf ? 1 : 0;
+      advance();
       add_sample<interpolate, stereo, store>(acc + width, at, f, g0, g1);
-      f += sf, at += f < sf ? 1 : 0;
+      advance();
       add_sample<interpolate, stereo, store>(acc + 2 * width, at, f, g0, g1);
-      f += sf, at += f < sf ? 1 : 0;
+      advance();
       add_sample<interpolate, stereo, store>(acc + 3 * width, at, f, g0, g1);
       acc += 4 * width;
     }
     for (; i < run; ++i) {
-      f += sf, at += f < sf ? 1 : 0;
+      advance();
       add_sample<interpolate, stereo, store>(acc, at, f, g0, g1);
       acc += width;
     }
+#undef advance
     return join(static_cast<uint32_t>(at - data), f);
   }
   // Whole steps and more: none of the sums p + k * s wraps inside the run.
@@ -126,8 +146,32 @@ static inline void write_change(int32_t* changes, int j, int32_t v, int32_t& las
   last = v;
 }
 
+// UINT32_MAX / sf: how many advances of the fraction step sf fit before it carries. A 32-bit machine without
+// a divide instruction runs a library loop for it, so the answers for the last few steps are kept (a channel's
+// step lasts for a whole note, and a machine with a divide instruction just divides).
+static uint32_t known_steps[16], known_wraps[16];
+static inline uint32_t bytes_per_wrap(uint32_t sf) {
+  const uint32_t slot = (sf * 0x9E3779B1u) >> 28;
+  if (known_steps[slot] != sf) {
+    known_steps[slot] = sf;
+    known_wraps[slot] = UINT32_MAX / sf;
+  }
+  return known_wraps[slot];
+}
+
+// x / sf given q = UINT32_MAX / sf, by a multiplication: q is at least 2^32 / sf - 1, so x * q / 2^32 falls
+// short of x / sf by less than 1 and the quotient it gives is the true one or one less, which the remainder
+// tells.
+static inline uint32_t divide_by_step(uint32_t x, uint32_t sf, uint32_t q) {
+  uint32_t d = static_cast<uint32_t>((static_cast<uint64_t>(x) * q) >> 32);
+  if (x - d * sf >= sf) ++d;
+  return d;
+}
+
 // `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
-// position after them.
+// position after them. `fresh`: no other channel has written changes in this call, so every entry that this
+// one reaches still holds 0 (a channel writes each entry once, in rising order) and a store does for an add.
+template <bool fresh>
 static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint64_t p, uint64_t s, int run,
                                       int32_t gain, int32_t& last) {
   int j = 0;
@@ -144,7 +188,8 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
   const int8_t* at = data + whole_of(p);
   uint32_t f = fraction_of(p);
   // Samples still on the current byte: those whose advance does not carry out of the fraction.
-  const uint32_t stay = (UINT32_MAX - f) / sf;
+  const uint32_t known_q = scalar_loops ? bytes_per_wrap(sf) : 0;
+  const uint32_t stay = scalar_loops ? divide_by_step(UINT32_MAX - f, sf, known_q) : (UINT32_MAX - f) / sf;
   if (stay >= static_cast<uint32_t>(run)) {
     if (run > 0) write_change(changes, j, gain * *at, last);
     return after;
@@ -155,7 +200,7 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
   ++at;
   // Once the fraction is below sf, a byte is read by the sample that reached it and by q or q - 1 more:
   // q more when f + q * sf still does not carry. Which of the two comes next repeats in a short pattern.
-  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q = scalar_loops ? known_q : UINT32_MAX / sf;
   const uint32_t q_advance = q * sf;
   const int hop = static_cast<int>(std::min(q, 1u << 20));  // beyond any count, so capping changes nothing
   auto next_byte = [&] {
@@ -170,17 +215,49 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
     next_byte();
   }
   // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
-  while (j < end) {
-    changes[j] += gain * (at[0] - at[-1]);
-    next_byte();
+  if constexpr (!scalar_loops) {
+    while (j < end) {
+      changes[j] += gain * (at[0] - at[-1]);
+      next_byte();
+    }
+  } else if (j < end) {
+    // The loop keeps the byte before in a register and splits the carry test into its two outcomes. It
+    // takes two bytes a round, counted beforehand: the run reaches whole_of(after) - whole_of(p) bytes after
+    // the first one, and one of them has just been written.
+    int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
+    const int8_t* next = at;
+    const int hop_more = hop + 1;
+    auto change = [&](int32_t byte, int32_t before) {
+      if constexpr (fresh)
+        changes[j] = gain * (byte - before);
+      else
+        changes[j] += gain * (byte - before);
+      const uint32_t t = f + q_advance;
+      if (t < f) {
+        j += hop;
+        f = t;
+      } else {
+        j += hop_more;
+        f = t + sf;
+      }
+    };
+    int32_t before = at[-1];
+    for (; bytes >= 2; bytes -= 2) {
+      const int32_t first = *next++;
+      change(first, before);
+      before = *next++;
+      change(before, first);
+    }
+    if (bytes > 0) change(*next++, before);
+    at = next;
   }
   last = gain * at[-1];
   return after;
 }
 
 // How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
-// written as changes (plain mono only).
-enum class put_mode { add, store, change };
+// written as changes (plain mono only), or as the first channel's changes.
+enum class put_mode { add, store, change, first_change };
 
 // One mixer. Between bound events the loop runs without tests: before each stretch it works out how many
 // advances keep the position inside the loop (or the one-shot), runs that many, and then takes the one
@@ -198,7 +275,7 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   uint64_t s = join(static_cast<uint32_t>(ch->stepint), ch->stepfrac);
   constexpr int width = stereo ? 2 : 1;
   constexpr bool store = mode == put_mode::store;
-  constexpr bool changes = mode == put_mode::change;
+  constexpr bool changes = mode == put_mode::change || mode == put_mode::first_change;
   static_assert(!changes || (!interpolate && !stereo), "changes are written by the plain mono mixer only");
   int32_t last = 0;  // changes: the value of the sample before
 
@@ -208,10 +285,20 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
       // ending at 2^32 - 1 would give a limit of 2^64, read here as 0: it takes the exact rule every sample.)
       const uint64_t limit = looping ? join(loopend, 0) + join(1, 0) : join(length, 0);
-      const uint64_t n = p < limit ? (limit - 1 - p) / s : 0;
+      // Most calls end before the bound: a multiplication shows that without the 64-bit division, which a
+      // 32-bit machine does in a library loop (x86 has it as one instruction). Steps below 2^16 bytes keep
+      // the product within 64 bits.
+      uint64_t n = 0;
+      if (p < limit) {
+        const uint64_t room = limit - 1 - p;
+        if (scalar_loops && s < (uint64_t{1} << 48) && room >= static_cast<uint64_t>(remaining) * s)
+          n = static_cast<uint64_t>(remaining);
+        else
+          n = room / s;
+      }
       const int run = n < static_cast<uint64_t>(remaining) ? static_cast<int>(n) : remaining;
       if constexpr (changes)
-        p = change_stretch(acc, data, p, s, run, g0, last);
+        p = change_stretch<mode == put_mode::first_change>(acc, data, p, s, run, g0, last);
       else
         p = mix_stretch<interpolate, stereo, store>(acc, data, p, s, run, g0, g1);
       acc += run * width;
@@ -265,9 +352,52 @@ static inline void convert_tail(const int32_t* acc, Sample* out, int from, int n
   for (int i = from; i < n; ++i) out[i] = static_cast<Sample>(std::min(std::max(acc[i] >> shift, low), high) + offset);
 }
 
+#if !defined(__SSE2__)
+// Without vectors, four 16-bit samples go out as two word stores. v + 32768 lies in 0..65535 exactly when v
+// needs no clamping, so one test covers the four; the low half of v is then that value with its top bit
+// flipped, and two of them make a word (first sample in the low half on a little-endian machine).
+constexpr bool words_of_samples = std::endian::native == std::endian::little;
+using sample_pair = uint32_t __attribute__((may_alias));
+
+static inline uint32_t biased_16(int32_t v) { return static_cast<uint32_t>(std::min(std::max(v, -32768), 32767)) + 0x8000u; }
+
+static inline uint32_t pair_16(uint32_t u_first, uint32_t u_second) { return (u_first | (u_second << 16)) ^ 0x80008000u; }
+
+__attribute__((noinline)) static void put4_16_clamped(int16_t* out, int32_t v0, int32_t v1, int32_t v2, int32_t v3) {
+  sample_pair* w = reinterpret_cast<sample_pair*>(out);
+  w[0] = pair_16(biased_16(v0), biased_16(v1));
+  w[1] = pair_16(biased_16(v2), biased_16(v3));
+}
+
+// Four samples into the word-aligned out; the clamping form only when one of them needs it.
+static inline void put4_16(int16_t* out, int32_t v0, int32_t v1, int32_t v2, int32_t v3) {
+  const uint32_t u0 = static_cast<uint32_t>(v0) + 0x8000u, u1 = static_cast<uint32_t>(v1) + 0x8000u;
+  const uint32_t u2 = static_cast<uint32_t>(v2) + 0x8000u, u3 = static_cast<uint32_t>(v3) + 0x8000u;
+  if ((u0 | u1 | u2 | u3) >> 16) {
+    put4_16_clamped(out, v0, v1, v2, v3);
+    return;
+  }
+  sample_pair* w = reinterpret_cast<sample_pair*>(out);
+  w[0] = pair_16(u0, u1);
+  w[1] = pair_16(u2, u3);
+}
+
+// Samples that bring the output to a word boundary: 0 or 1 (16-bit samples are aligned).
+static inline int to_word_boundary(const int16_t* out, int n) {
+  return (reinterpret_cast<uintptr_t>(out) & 2) && n > 0 ? 1 : 0;
+}
+#endif
+
 // Signed 16-bit: a saturating pack from 32 to 16 bits is exactly the clamp to -32768..32767.
 static void convert_16(const int32_t* acc, int16_t* out, int n) {
   int i = 0;
+#if !defined(__SSE2__)
+  if constexpr (words_of_samples) {
+    i = to_word_boundary(out, n);
+    if (i) out[0] = static_cast<int16_t>(std::min(std::max(acc[0], -32768), 32767));
+    for (; i + 4 <= n; i += 4) put4_16(out + i, acc[i], acc[i + 1], acc[i + 2], acc[i + 3]);
+  }
+#endif
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
@@ -327,10 +457,50 @@ static inline __m128i running_sums(int32_t* changes, const int32_t* sums, __m128
 }
 #endif
 
+#if !defined(__SSE2__)
+// The running sums four at a time into word stores; the changes are cleared afterwards in one pass, which the
+// C library's block fill does at a fraction of an instruction a word.
+template <bool with_sums>
+__attribute__((noinline)) static void rebuild_16_words(int32_t* changes, const int32_t* sums, int16_t* out, int n) {
+  if (n <= 0) return;
+  const int32_t* c = changes;
+  const int32_t* const end = changes + n;
+  int32_t sum = 0;
+  if (reinterpret_cast<uintptr_t>(out) & 2) {
+    sum = *c++;
+    *out++ = static_cast<int16_t>(std::min(std::max(with_sums ? sum + *sums++ : sum, -32768), 32767));
+  }
+  for (int quads = static_cast<int>(end - c) >> 2; quads > 0; --quads, c += 4, out += 4) {
+    const int32_t s0 = sum + c[0];
+    const int32_t s1 = s0 + c[1];
+    const int32_t s2 = s1 + c[2];
+    const int32_t s3 = s2 + c[3];
+    sum = s3;
+    if constexpr (with_sums) {
+      put4_16(out, s0 + sums[0], s1 + sums[1], s2 + sums[2], s3 + sums[3]);
+      sums += 4;
+    } else {
+      put4_16(out, s0, s1, s2, s3);
+    }
+  }
+  for (; c < end; ++c, ++out) {
+    sum += *c;
+    *out = static_cast<int16_t>(std::min(std::max(with_sums ? sum + *sums++ : sum, -32768), 32767));
+  }
+  std::memset(changes, 0, static_cast<size_t>(n) * sizeof *changes);
+}
+#endif
+
 template <bool with_sums>
 static void rebuild_16(int32_t* changes, const int32_t* sums, int16_t* out, int n) {
   int i = 0;
   int32_t sum = 0;
+#if !defined(__SSE2__)
+  if constexpr (words_of_samples) {
+    rebuild_16_words<with_sums>(changes, sums, out, n);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   __m128i carry = _mm_setzero_si128();
   for (; i + 8 <= n; i += 8) {
@@ -510,7 +680,14 @@ void sd_mix_mono(void* out, int count, int sixteen) {
       const int32_t gain = gain_of(main_volume, ch->volume, 255);
       // Changes pay for themselves once a byte lasts a few samples; a faster channel adds every sample.
       if (ch->stepint == 0 && ch->stepfrac < changes_below_step) {
-        mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+        if constexpr (scalar_loops) {
+          if (changed)
+            mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+          else
+            mix_one_channel<false, false, false, put_mode::first_change>(ch, mix_changes32, count, gain, 0);
+        } else {
+          mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
+        }
         changed = true;
       } else if (first) {
         mix_one_channel<false, false, false, put_mode::store>(ch, mix_buffer32, count, gain, 0);

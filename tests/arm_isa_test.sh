@@ -22,11 +22,26 @@ v6='ldrexb?h?d?|strexb?h?d?|clrex|rev|rev16|revsh|rbit|[su]xt[ab]?(b|h|b16)|sel|
 v6+='|movw|movt|mls|dmb|dsb|isb|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|[us]div|umaal|smmul r?|smmla r?|smmls r?|sm[ul]sd x?|smla[ld]x?|smls[ld]x?|yield|wfe|wfi|sev'
 v6=${v6// /}
 cond='(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
-found=$(for lib in "${libs[@]}"; do
-  "$objdump" -d --no-show-raw-insn "$lib" | awk -v re="^($v5|$v6)$cond([.][nw])?$" -v lib="${lib##*/}" '
-    /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); next }
-    /^ *[0-9a-f]+:\t/ { split($0, f, "\t"); split(f[2], m, " "); if (m[1] ~ re) print lib ": " fn ": " f[2] " " f[3] }'
-done)
+# Prints "LIBRARY: FUNCTION: INSTRUCTION" for every such instruction in the given archives or objects.
+scan() {
+  for lib in "$@"; do
+    "$objdump" -d --no-show-raw-insn "$lib" | awk -v re="^($v5|$v6)$cond([.][nw])?$" -v lib="${lib##*/}" '
+      /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); next }
+      /^ *[0-9a-f]+:\t/ { split($0, f, "\t"); split(f[2], m, " "); if (m[1] ~ re) print lib ": " fn ": " f[2] " " f[3] }'
+  done
+}
+
+# The scan itself must see what it looks for: an ARMv5TE object with a clz and an ldrd has to be named.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'int lead(unsigned x) { return __builtin_clz(x); }\nlong long pair(const long long* p) { return p[1]; }\n' > "$work/v5.c"
+arm-linux-gnueabi-gcc -O2 -march=armv5te -marm -c "$work/v5.c" -o "$work/v5.o" || { echo "FAIL cannot build the ARMv5TE sample"; exit 1; }
+probe=$(scan "$work/v5.o")
+if ! grep -q ': lead: clz' <<<"$probe" || ! grep -q ': pair: ldrd' <<<"$probe"; then
+  echo "FAIL the scan does not find clz and ldrd in an ARMv5TE object:"; echo "$probe"; exit 1
+fi
+
+found=$(scan "${libs[@]}")
 if [ -n "$found" ]; then
   echo "FAIL instructions from ARMv5 or later in the engine's libraries:"
   echo "$found" | arm-linux-gnueabi-c++filt 2>/dev/null || echo "$found"

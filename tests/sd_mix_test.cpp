@@ -291,6 +291,7 @@ std::vector<Script> scripts() {
 
 struct Config {
   bool stereo, sixteen, interpolate;
+  int shift = 0;  // bytes from a word boundary to the output: the callback mixes into the middle of a buffer
 };
 
 class MixerDifferential : public ::testing::Test {
@@ -312,12 +313,13 @@ class MixerDifferential : public ::testing::Test {
 
 TEST_F(MixerDifferential, EverySampleMatchesThePlainModel) {
   const Config configs[] = {{false, true, false}, {false, false, false}, {true, true, false}, {true, false, false},
-                            {false, true, true},  {false, false, true},  {true, true, true},  {true, false, true}};
+                            {false, true, true},  {false, false, true},  {true, true, true},  {true, false, true},
+                            {false, true, false, 2}, {true, true, false, 2}, {false, false, false, 1}};
   std::vector<uint8_t> real(20480 * 4);
   for (const Script& script : scripts()) {
     for (const Config& cfg : configs) {
       SCOPED_TRACE(script.name + (cfg.stereo ? " stereo" : " mono") + (cfg.sixteen ? " 16-bit" : " 8-bit") +
-                   (cfg.interpolate ? " interpolating" : " plain"));
+                   (cfg.interpolate ? " interpolating" : " plain") + " at byte " + std::to_string(cfg.shift));
       Model model;
       model.rate = script.rate;
       sd_mix_init(script.rate);
@@ -346,11 +348,12 @@ TEST_F(MixerDifferential, EverySampleMatchesThePlainModel) {
             std::vector<uint8_t> expected = model.mix(a, cfg.stereo, cfg.sixteen, cfg.interpolate);
             std::fill(real.begin(), real.end(), 0xA5);
             if (cfg.stereo)
-              sd_mix_stereo(real.data(), a, cfg.sixteen);
+              sd_mix_stereo(real.data() + cfg.shift, a, cfg.sixteen);
             else
-              sd_mix_mono(real.data(), a, cfg.sixteen);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), real.begin()));
-            EXPECT_EQ(0xA5, real[expected.size()]) << "wrote past the output";
+              sd_mix_mono(real.data() + cfg.shift, a, cfg.sixteen);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), real.begin() + cfg.shift));
+            for (int b = 0; b < cfg.shift; ++b) EXPECT_EQ(0xA5, real[b]) << "wrote before the output";
+            EXPECT_EQ(0xA5, real[cfg.shift + expected.size()]) << "wrote past the output";
             for (int c = 0; c < 32; ++c) {
               const ModelChannel& m = model.mixing[c];
               const mix_channel_record& r = mix_realchannels[c];

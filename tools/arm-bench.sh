@@ -23,7 +23,7 @@ jobs=${JOBS:-6}
 
 # The cross compiler, qemu and the armel sysroot come from the ARM test script's set-up; the counting plugin
 # needs the dynamically linked qemu (the static one cannot load plugins) and a host C compiler.
-ARM_SETUP_ONLY=1 bash tools/arm-test.sh
+ARM_SETUP_ONLY=1 bash tools/arm-test.sh >&2
 if ! command -v qemu-arm >/dev/null || ! command -v gcc >/dev/null || ! command -v gawk >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then echo "Run as root first: apt-get install -y qemu-user gcc gawk" >&2; exit 1; fi
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends qemu-user gcc gawk
@@ -31,10 +31,15 @@ fi
 root=$(pwd)/build-arm/sysroot
 
 if [ "$dir/CMakeCache.txt" -ot cmake/arm-linux-gnueabi.cmake ]; then rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"; fi
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DJR_ARM_SYSROOT="$root" \
-  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=OFF -DJR_BENCH=OFF -DJR_TOOLS=OFF \
-  -DJR_ARM_BENCH=ON >/dev/null
-cmake --build "$dir" -j"$jobs" --target arm_bench_driver demo_data >/dev/null
+mkdir -p "$dir"
+# The static link warns about SDL's dlopen; the build's output is shown only when it fails.
+if ! { cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DJR_ARM_SYSROOT="$root" \
+         -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=OFF -DJR_BENCH=OFF -DJR_TOOLS=OFF \
+         -DJR_ARM_BENCH=ON &&
+       cmake --build "$dir" -j"$jobs" --target arm_bench_driver demo_data; } > "$dir/build.log" 2>&1; then
+  cat "$dir/build.log" >&2
+  exit 1
+fi
 gcc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$dir/count_plugin.so" bench/arm/count_plugin.c
 
 # The function map: every function of the program with its end, marked as the program's own code (from the
@@ -87,7 +92,9 @@ gawk -v markdown="$markdown" -v top="$top" -v every="$every" -v commit="$commit"
       print "| scene | frames | median frame | heaviest frame |"; print "|---|---:|---:|---:|"
       for (s = 1; s <= 10; s++) printf "| %d | %d | %s | %s |\n", s, n[s], m(med[s]), m(mx[s])
       printf "| all | %d | %s | %s |\n\n", nc, m(median), m(hmax)
-      printf "Start-up %s; audio %.1f instructions per output sample. Measured at commit %s%s.\n", m(startup), per, commit, (every > 1 ? ", every " every "th frame" : "")
+      printf "Start-up (everything before the first frame) %s; audio %.1f instructions per output sample. Heaviest frame: frame %d (scene %d), where", m(startup), per, frameno[heaviest], scene[heaviest]
+      for (i = 0; i < nfn && i < 5; i++) printf "%s `%s` %s", (i ? "," : ""), fn_name[i], m(fn_total[i])
+      printf " (with the library code each calls). Measured at commit %s%s.\n", commit, (every > 1 ? ", every " every "th frame" : "")
     } else {
       printf "ARM instructions (executed guest instructions under qemu-arm), commit %s%s\n", commit, (every > 1 ? ", every " every "th frame" : "")
       printf "%-6s %7s %12s %12s\n", "scene", "frames", "median", "heaviest"
@@ -98,4 +105,6 @@ gawk -v markdown="$markdown" -v top="$top" -v every="$every" -v commit="$commit"
       printf "heaviest frame: frame %d (scene %d), %d; top functions (total with the library code they call, self):\n", frameno[heaviest], scene[heaviest], count[heaviest]
       for (i = 0; i < nfn; i++) printf "  %10d %10d  %s\n", fn_total[i], fn_self[i], fn_name[i]
     }
-  }' "$dir/frames.txt" "$dir/counts.txt" | { if command -v arm-linux-gnueabi-c++filt >/dev/null; then arm-linux-gnueabi-c++filt; else cat; fi; }
+  }' "$dir/frames.txt" "$dir/counts.txt" | arm-linux-gnueabi-c++filt |
+  # The table names functions without their parameter lists.
+  if [ "$markdown" = 1 ]; then sed 's/`\([^`(]*\)([^`]*)`/`\1`/g'; else cat; fi

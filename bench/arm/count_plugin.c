@@ -10,7 +10,7 @@
  *
  * The output file gets "startup N", then one "audio N" or "frame N" line a region in order, "idle N" for
  * the sum of the idle stretches, and "heaviest K" followed by "fn TOTAL SELF NAME" lines for the heaviest
- * frame (K counts frames from 0). Nothing here depends on time or addresses of the host, so two runs of the
+ * frame (K counts frames from 0), then "audiofn TOTAL SELF NAME" lines for all audio buffers together. Nothing here depends on time or addresses of the host, so two runs of the
  * same program print the same file.
  *
  * The declarations below are the few entries of qemu's plugin interface (version 1) that this file uses. */
@@ -41,6 +41,7 @@ struct function {
   char* name;
   uint64_t total, self;  /* in the current frame */
   uint64_t best_total, best_self;  /* in the heaviest frame so far */
+  uint64_t audio_total, audio_self;  /* in all audio buffers */
   int touched;
 };
 
@@ -127,7 +128,19 @@ static void on_exec(unsigned int vcpu, void* userdata) {
   const struct block* b = userdata;
   if (b->kind == 'S' || b->kind == 'A' || b->kind == 'F' || b->kind == 'I') close_region(b->kind);
   region += b->insns;
-  if (region_kind != 'F' || (b->kind != 'E' && b->kind != 'L')) return;
+  if (b->kind != 'E' && b->kind != 'L') return;
+  if (region_kind == 'A') {
+    if (b->function < 0 || b->kind == 'L') {
+      if (caller >= 0) functions[caller].audio_total += b->insns;
+      if (b->function >= 0) functions[b->function].audio_self += b->insns;
+    } else {
+      caller = b->function;
+      functions[b->function].audio_total += b->insns;
+      functions[b->function].audio_self += b->insns;
+    }
+    return;
+  }
+  if (region_kind != 'F') return;
   if (b->function < 0) {
     if (caller >= 0) charge(caller, b->insns, 0);
     return;
@@ -171,6 +184,10 @@ static void at_end(qemu_plugin_id_t id, void* userdata) {
   for (int i = 0; i < function_count && functions[i].best_total + functions[i].best_self > 0; i++)
     fprintf(out, "fn %llu %llu %s\n", (unsigned long long)functions[i].best_total,
             (unsigned long long)functions[i].best_self, functions[i].name);
+  for (int i = 0; i < function_count; i++)
+    if (functions[i].audio_total + functions[i].audio_self > 0)
+      fprintf(out, "audiofn %llu %llu %s\n", (unsigned long long)functions[i].audio_total,
+              (unsigned long long)functions[i].audio_self, functions[i].name);
   fclose(out);
 }
 
