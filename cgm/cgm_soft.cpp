@@ -12,10 +12,6 @@ constexpr int32_t rows = 200;
 constexpr int32_t half_fraction = 1 << (scale_shift - 1);  // a half in 14-bit fraction
 constexpr int32_t span_round = 0x7FFF;                     // 16.16 to the nearest column, halves going down
 
-// Quarter pixels whose nearest pixel lies in 0..limit.
-static int64_t first_quarter() { return -2; }
-static int64_t last_quarter(int32_t limit) { return 4 * static_cast<int64_t>(limit) + 1; }
-
 // The pixels first_pixel .. first_pixel + count - 1 along one axis, clipped to 0..limit. False when empty.
 static bool clip_run(int64_t first_pixel, int64_t count, int32_t limit, int32_t* from, int32_t* to) {
   int64_t lo = first_pixel, hi = first_pixel + count - 1;
@@ -81,44 +77,52 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
   }
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
-  int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+// Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
+// 2^16 quarter pixels of 0 and a width below 2^12 (every accumulator then lies between the ends' minor
+// coordinates shifted by 14, below 2^30), the lines the scenes draw.
+template <typename T>
+static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
+  T dx = static_cast<T>(x1) - x0, dy = static_cast<T>(y1) - y0;
   bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
-  int32_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-  int32_t major1 = x_major ? x1 : y1, minor1 = x_major ? y1 : x1;
+  T major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+  T major1 = x_major ? x1 : y1, minor1 = x_major ? y1 : x1;
   if (major0 > major1) {
     std::swap(major0, major1);
     std::swap(minor0, minor1);
   }
-  // The slope in 14-bit fraction, exact for any length (at least 1): |slope| <= 1 << 14.
-  int64_t length = static_cast<int64_t>(major1) - major0;
-  int64_t rise = (static_cast<int64_t>(minor1) - minor0) * (int64_t{1} << scale_shift);
-  int64_t slope = rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
-                      ? static_cast<int32_t>(rise) / static_cast<int32_t>(length)
-                      : rise / length;
+  // The slope in 14-bit fraction, truncated toward zero; the length is at least 1 and |slope| <= 1 << 14.
+  T length = major1 - major0;
+  T rise = (minor1 - minor0) * (T{1} << scale_shift);
+  T slope = sizeof(T) > 4 && rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
+                ? static_cast<T>(static_cast<int32_t>(rise) / static_cast<int32_t>(length))
+                : rise / length;
 
   // Steps whose major coordinate lies off the buffer place nothing: start at the first one on it, with
   // the accumulator it would have reached.
-  int32_t major_limit = x_major ? columns - 1 : rows - 1;
-  int64_t first = major0 < first_quarter() ? first_quarter() : major0;
-  int64_t last = major1 > last_quarter(major_limit) ? last_quarter(major_limit) : major1;
+  const T major_limit = x_major ? columns - 1 : rows - 1, minor_limit = x_major ? rows - 1 : columns - 1;
+  T first = major0 < -2 ? -2 : major0;
+  T last = major1 > 4 * major_limit + 1 ? 4 * major_limit + 1 : major1;
   if (first > last) return;
-  int64_t acc = static_cast<int64_t>(minor0) * (int64_t{1} << scale_shift) + half_fraction + (first - major0) * slope;
-  int64_t acc_last = acc + (last - first) * slope;
+  // The minor coordinates of the steps lie between those of the ends: a line wholly beside the buffer is
+  // passed over.
+  T back = width == 1 ? 0 : 2 * static_cast<T>(width);
+  T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
+  if (pixel_of(highest - back) + (width - 1) < 0 || pixel_of(lowest - back) > minor_limit) return;
+  T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
+  line_pixels<T>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, x_major,
+                 ink);
+}
 
-  // Width 1 is one dot at c; wider stacks run from c - 2 * width, one pixel per dot, across the major axis.
-  int64_t back = width == 1 ? 0 : 2 * static_cast<int64_t>(width);
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  if (width <= 0) return;
+  constexpr int32_t narrow = 1 << 16;
   auto ink = static_cast<uint8_t>(colour);
-  // 32-bit words hold every accumulator of a line that stays within 2^16 quarter pixels of the buffer.
-  constexpr int64_t narrow = int64_t{1} << 30;
-  if (acc > -narrow && acc < narrow && acc_last > -narrow && acc_last < narrow && back < narrow / 4)
-    line_pixels<int32_t>(buffer, static_cast<int32_t>(acc), static_cast<int32_t>(slope), static_cast<int32_t>(first),
-                         static_cast<int32_t>(last), static_cast<int32_t>(back), width, x_major, ink);
+  if (x0 > -narrow && x0 < narrow && y0 > -narrow && y0 < narrow && x1 > -narrow && x1 < narrow && y1 > -narrow &&
+      y1 < narrow && width < (1 << 12))
+    line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   else
-    line_pixels<int64_t>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width,
-                         x_major, ink);
+    line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
@@ -222,9 +226,14 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   int32_t top = r[0] < 0 ? 0 : r[0], bottom = r[2] > rows - 1 ? rows - 1 : r[2];
   // All three corners in one row: every edge is left out and no row is reached.
   if (top > bottom || r[0] == r[2]) return;
+  // Every x of a row lies between the corners' x: corners all at x <= -2 give only spans ending left of
+  // column 0, corners all at x >= 1279 only spans starting right of column 319.
+  int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+  if (x2 < lo) lo = x2;
+  if (x2 > hi) hi = x2;
+  if (hi <= -2 || lo >= 4 * columns - 1) return;
   auto ink = static_cast<uint8_t>(colour);
-  bool narrow = x0 > -narrow_x && x0 < narrow_x && x1 > -narrow_x && x1 < narrow_x && x2 > -narrow_x && x2 < narrow_x;
-  if (narrow)
+  if (lo > -narrow_x && hi < narrow_x)
     fill_triangle<uint32_t>(buffer, x, r, top, bottom, ink);
   else
     fill_triangle<int64_t>(buffer, x, r, top, bottom, ink);
