@@ -2,7 +2,9 @@
 #include "dots.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstddef>
+
+#include "fill.h"
 
 static constexpr int screen_width = 320;
 static constexpr int screen_rows = 200;
@@ -70,13 +72,13 @@ void dots(uint8_t* buffer, int flags, int colour, int32_t phase) {
           const int half = spans[k][0] / 2;
           const std::size_t side = static_cast<std::size_t>(16 - half);
           if (side == 0) continue;
-          std::memset(row, ink, side);
-          std::memset(row + 16 + half, ink, side);
+          fill_bytes(row, static_cast<int32_t>(side), ink);
+          fill_bytes(row + 16 + half, static_cast<int32_t>(side), ink);
         }
       } else {
         for (int k = 0; k < rows; k++, row += screen_width) {
           const int n = spans[k][0];
-          if (n) std::memset(row + spans[k][1], ink, static_cast<std::size_t>(n));
+          if (n) fill_bytes(row + spans[k][1], n, ink);
         }
       }
     }

@@ -2,7 +2,7 @@
 #include "rings.h"
 
 #include <cmath>
-#include <cstring>
+#include "fill.h"
 
 static constexpr int screen_width = 320;
 static constexpr int last_row = 199;
@@ -11,15 +11,21 @@ static constexpr int root_entries = 90000;
 int16_t skurt[root_entries];
 
 void rings_init() {
-  skurt[0] = 0;
-  for (int i = 1; i < root_entries; i++) skurt[i] = static_cast<int16_t>(std::sqrt(static_cast<double>(i)));
+  // The truncated root grows by one exactly where i reaches the next square; a double sqrt truncated gives
+  // the same, since every root below 300 is far inside double precision. No floating point: the handheld
+  // would run a software sqrt for each entry.
+  int root = 0;
+  for (int i = 0; i < root_entries; i++) {
+    if ((root + 1) * (root + 1) <= i) root++;
+    skurt[i] = static_cast<int16_t>(root);
+  }
 }
 
 void horline(int x1, int x2, int y, uint8_t* buffer, uint8_t colour) {
   if (x1 < 0) x1 = 0;
   if (x2 > screen_width - 1) x2 = screen_width - 1;
   if (x2 < x1) return;
-  std::memset(buffer + y * screen_width + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
+  fill_bytes(buffer + y * screen_width + x1, x2 - x1 + 1, colour);
 }
 
 void rings(uint8_t* buffer, int32_t t, int width, int mode, uint8_t colour) {
