@@ -1,6 +1,8 @@
 // The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +42,43 @@ TEST(CgmLoad, RefusesWhatIsNoPicture) {
   EXPECT_EQ(load(""), nullptr);
   EXPECT_EQ(load("begmf 'x'; colrtable 1 1 2 3;"), nullptr);
   EXPECT_EQ(load("BEGMF;"), nullptr);  // the first token must be exactly BEGMF
+}
+
+// An element may have cgm_max_points points; one more refuses the whole picture with a message, whatever
+// the element's kind, where it stands in the file and whether the points are repeated.
+TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
+  struct Case {
+    const char* kind;
+    int32_t points;
+    bool loads;
+  } cases[] = {{"polygon", cgm_max_points, true}, {"polygon", cgm_max_points + 1, false},
+               {"line", cgm_max_points, true},    {"line", cgm_max_points + 1, false},
+               {"rect", cgm_max_points + 1, false}, {"polygon", 3 * cgm_max_points, false}};
+  for (const Case& c : cases) {
+    // A convex fan, so a polygon at the limit is cut whole.
+    std::string text = "BEGMF 'p'; colrtable 1 0 0 0; line (0,0) (1,1); ";
+    text += c.kind;
+    for (int32_t i = 0; i < c.points; i++)
+      text += " (" + std::to_string(static_cast<int32_t>(100000 * std::cos(i * 6.2831853 / c.points))) + "," +
+              std::to_string(static_cast<int32_t>(100000 * std::sin(i * 6.2831853 / c.points))) + ")";
+    cgm_picture* p = load(text + "; line (0,0) (1,1);");
+    SCOPED_TRACE(std::string(c.kind) + " of " + std::to_string(c.points));
+    if (!c.loads) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_STREQ(cgm_errorstr, "has an element of more than 4096 points");
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(cgm_errorstr, "");
+    std::vector<cgm_prim*> q = prims(p);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[1]->nvert, c.points);
+    if (std::string(c.kind) == "polygon") {
+      EXPECT_EQ(q[1]->ntri, c.points - 2);
+    }
+  }
+  EXPECT_EQ(cgm_load("no/such/file.cgm"), nullptr);
+  EXPECT_STREQ(cgm_errorstr, "cannot be opened");
 }
 
 TEST(CgmLoad, FirstColourTableFillsSlotsFromOneWhateverItsStart) {
