@@ -324,7 +324,7 @@ TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
   uint32_t seed = 777;
   for (int i = 0; i < 1500; i++) {
     // Corners within 2^18, 2^22 or 2^30 quarter pixels of the buffer; widths up to 4.
-    int32_t spread = i % 3 == 0 ? 1 << 18 : i % 3 == 1 ? 1 << 22 : 1 << 30;
+    int32_t spread = i % 3 == 0 ? 1 << 18 : i % 3 == 1 ? 1 << 22 : (1 << 30) - 1;
     int32_t v[6];
     for (int k = 0; k < 6; k++) v[k] = (k % 2 ? 400 : 640) + in_range(seed, -spread, spread);
     if (i % 2) v[0] = in_range(seed, -40, 1320), v[1] = in_range(seed, -40, 840);  // one corner on the buffer
