@@ -206,10 +206,33 @@ static void normalise(cgm_picture* picture) {
   int64_t w = static_cast<int64_t>(max_x) - min_x, h = static_cast<int64_t>(max_y) - min_y;
   int64_t s = (w > h ? w : h) / 2;
   if (s == 0) s = 1;
+  // Every point lies in the box, so |v - centre| stays within s + 2. For the boxes of real pictures the
+  // quotients d * 65536 / s of d = 0 .. s + 2 are tabled by adding 65536 / s and carrying the remainders,
+  // which the handheld does without a single 64-bit division; other offsets are divided.
+  std::vector<int32_t> table;
+  if (s > 0 && s <= 65536) {  // a picture without points has a negative size and no table
+    table.resize(static_cast<size_t>(s) + 3);
+    const int32_t step = static_cast<int32_t>(65536 / s), rest = static_cast<int32_t>(65536 % s);
+    int32_t q = 0, r = 0;
+    for (size_t d = 1; d < table.size(); d++) {
+      q += step;
+      r += rest;
+      if (r >= s) {
+        q++;
+        r -= static_cast<int32_t>(s);
+      }
+      table[d] = q;
+    }
+  }
+  auto scaled = [&](int64_t d) {
+    int64_t m = d < 0 ? -d : d;
+    if (m < static_cast<int64_t>(table.size())) return d < 0 ? -table[static_cast<size_t>(m)] : table[static_cast<size_t>(m)];
+    return held(d * 65536 / s);
+  };
   auto convert = [&](int32_t* v, int64_t points) {
     for (int64_t i = 0; i < points; i++) {
-      v[2 * i] = held((static_cast<int64_t>(v[2 * i]) - cx) * 65536 / s);
-      v[2 * i + 1] = held((static_cast<int64_t>(v[2 * i + 1]) - cy) * 65536 / s);
+      v[2 * i] = scaled(static_cast<int64_t>(v[2 * i]) - cx);
+      v[2 * i + 1] = scaled(static_cast<int64_t>(v[2 * i + 1]) - cy);
     }
   };
   for (cgm_prim* p = picture->prims; p; p = p->next) {
@@ -382,32 +405,47 @@ namespace {
 // The remaining points of a polygon in a grid of cells, so that the search for a point inside an ear looks
 // only at the cells under the ear's bounding box. Points are named by their place in the original list.
 struct point_grid {
-  int64_t x0 = 0, y0 = 0, cell_w = 1, cell_h = 1;
+  int32_t x0 = 0, y0 = 0;
+  int shift_x = 0, shift_y = 0;  // cells are powers of two wide and high: a cell is found by shifts
   int32_t columns = 1, rows = 1;
   std::vector<int32_t> first;  // per cell: start of its names in `names` (columns * rows + 1 entries)
   std::vector<int32_t> names;
   std::vector<uint8_t> gone;   // per point: cut off already
 
-  int32_t column_of(int64_t x) const { return static_cast<int32_t>(std::clamp<int64_t>((x - x0) / cell_w, 0, columns - 1)); }
-  int32_t row_of(int64_t y) const { return static_cast<int32_t>(std::clamp<int64_t>((y - y0) / cell_h, 0, rows - 1)); }
+  // Coordinates lie within +-(2^30 - 1), so every offset from the box's corner fits 32 unsigned bits.
+  int32_t column_of(int32_t x) const {
+    return static_cast<int32_t>(std::min<uint32_t>((static_cast<uint32_t>(x) - static_cast<uint32_t>(x0)) >> shift_x,
+                                                   static_cast<uint32_t>(columns - 1)));
+  }
+  int32_t row_of(int32_t y) const {
+    return static_cast<int32_t>(std::min<uint32_t>((static_cast<uint32_t>(y) - static_cast<uint32_t>(y0)) >> shift_y,
+                                                   static_cast<uint32_t>(rows - 1)));
+  }
 
   void build(const int32_t* points, int32_t n) {
-    int64_t lo_x = points[0], hi_x = points[0], lo_y = points[1], hi_y = points[1];
+    int32_t lo_x = points[0], hi_x = points[0], lo_y = points[1], hi_y = points[1];
     for (int32_t i = 1; i < n; i++) {
-      lo_x = std::min<int64_t>(lo_x, points[2 * i]);
-      hi_x = std::max<int64_t>(hi_x, points[2 * i]);
-      lo_y = std::min<int64_t>(lo_y, points[2 * i + 1]);
-      hi_y = std::max<int64_t>(hi_y, points[2 * i + 1]);
+      lo_x = std::min(lo_x, points[2 * i]);
+      hi_x = std::max(hi_x, points[2 * i]);
+      lo_y = std::min(lo_y, points[2 * i + 1]);
+      hi_y = std::max(hi_y, points[2 * i + 1]);
     }
-    // About one point a cell: as many columns as rows, over the points' bounding box.
-    int64_t across = 1;
+    // About one point a cell: about as many columns as rows, over the points' bounding box.
+    int32_t across = 1;
     while (across * across < n) across++;
-    cell_w = (hi_x - lo_x + across) / across;
-    cell_h = (hi_y - lo_y + across) / across;
+    auto shift_for = [&](uint32_t extent) {
+      int shift = 0;
+      while ((extent >> shift) >= static_cast<uint32_t>(across)) shift++;
+      return shift;
+    };
+    uint32_t width = static_cast<uint32_t>(hi_x) - static_cast<uint32_t>(lo_x);
+    uint32_t height = static_cast<uint32_t>(hi_y) - static_cast<uint32_t>(lo_y);
+    shift_x = shift_for(width);
+    shift_y = shift_for(height);
     x0 = lo_x;
     y0 = lo_y;
-    columns = static_cast<int32_t>((hi_x - lo_x) / cell_w + 1);
-    rows = static_cast<int32_t>((hi_y - lo_y) / cell_h + 1);
+    columns = static_cast<int32_t>((width >> shift_x) + 1);
+    rows = static_cast<int32_t>((height >> shift_y) + 1);
     first.assign(static_cast<size_t>(columns) * rows + 1, 0);
     for (int32_t i = 0; i < n; i++) first[cell_of(points, i) + 1]++;
     for (size_t c = 1; c < first.size(); c++) first[c] += first[c - 1];

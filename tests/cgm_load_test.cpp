@@ -1,6 +1,7 @@
 // The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -211,6 +212,31 @@ TEST(CgmLoad, NormalisationAndTheBoxStart) {
   // Negative centre offsets divide toward zero: x -1 with cx 0, s 3 gives -21845.
   p = load("BEGMF 'n'; colrtable 1 0 0 0; line (-1,0) (1,0) (0,6);");
   EXPECT_EQ(verts(p->prims), (std::vector<int32_t>{-21845, -65536, 21845, -65536, 0, 65536}));
+}
+
+// Every point of boxes of many sizes, odd and even, small and beyond 65536 half-sides, against the rule
+// (v - centre) * 65536 / s in 64 bits, truncated toward zero.
+TEST(CgmLoad, NormalisationOfEveryPointFollowsTheRule) {
+  for (int64_t side : {2, 3, 5, 14, 201, 9999, 10000, 20001, 131071, 131072, 131073, 131075, 400001, 1000000000}) {
+    // x from -side/2 - 3 to about side/2 over 40 steps, y across a box of the full side; the box start of
+    // +-10000 widens the smaller boxes.
+    std::string text = "BEGMF 'n'; colrtable 1 0 0 0; line";
+    std::vector<int64_t> xs, ys;
+    for (int64_t i = 0; i <= 40; i++) {
+      xs.push_back(-side / 2 - 3 + (side + 3) * i / 40);
+      ys.push_back(i % 2 ? 7 : 7 - side);
+      text += " (" + std::to_string(xs.back()) + "," + std::to_string(ys.back()) + ")";
+    }
+    cgm_picture* p = load(text + ";");
+    ASSERT_NE(p, nullptr);
+    int64_t lo_x = std::min<int64_t>(10000, xs.front()), hi_x = std::max<int64_t>(-10000, xs.back());
+    int64_t lo_y = std::min<int64_t>(10000, 7 - side), hi_y = std::max<int64_t>(-10000, 7);
+    int64_t cx = (lo_x + hi_x) / 2, cy = (lo_y + hi_y) / 2, s = std::max(hi_x - lo_x, hi_y - lo_y) / 2;
+    for (size_t i = 0; i < xs.size(); i++) {
+      ASSERT_EQ(p->prims->vert[2 * i], (xs[i] - cx) * 65536 / s) << side << " point " << i;
+      ASSERT_EQ(p->prims->vert[2 * i + 1], (ys[i] - cy) * 65536 / s) << side << " point " << i;
+    }
+  }
 }
 
 TEST(CgmLoad, BackgroundAndUnknownTokens) {
