@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "divide.h"
 #include "fill.h"
 #include "fixed.h"
 
@@ -93,8 +94,8 @@ static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t
   // The slope in 14-bit fraction, truncated toward zero; the length is at least 1 and |slope| <= 1 << 14.
   T length = major1 - major0;
   T rise = (minor1 - minor0) * (T{1} << scale_shift);
-  T slope = sizeof(T) > 4 && rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
-                ? static_cast<T>(static_cast<int32_t>(rise) / static_cast<int32_t>(length))
+  T slope = rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
+                ? static_cast<T>(divide_truncating(static_cast<int32_t>(rise), static_cast<int32_t>(length)))
                 : rise / length;
 
   // Steps whose major coordinate lies off the buffer place nothing: start at the first one on it, with
@@ -142,7 +143,7 @@ constexpr int64_t wide_x_limit = int64_t{1} << 30;  // 16384 pixels: as far off 
 // ((xb - xa) << 14) / (rb - ra), truncated toward zero.
 static void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, uint32_t* x, uint32_t* slope) {
   int32_t run = static_cast<int32_t>(static_cast<uint32_t>(xb - xa) << scale_shift);
-  *slope = static_cast<uint32_t>(run / (rb - ra));
+  *slope = static_cast<uint32_t>(divide_truncating(run, rb - ra));
   *x = (static_cast<uint32_t>(xa) << scale_shift) + static_cast<uint32_t>(row - ra) * *slope;
 }
 static void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, int64_t* x, int64_t* slope) {
@@ -156,7 +157,7 @@ static int32_t span_value(int64_t v) {
 }
 
 // Row r from the nearest column of lo to the nearest column of hi (16.16), clipped to the buffer.
-static void span(uint8_t* buffer, int32_t r, int32_t lo, int32_t hi, uint8_t ink) {
+[[gnu::always_inline]] static inline void span(uint8_t* buffer, int32_t r, int32_t lo, int32_t hi, uint8_t ink) {
   int32_t xr = (hi + span_round) >> model_shift;
   if (xr < 0) return;
   int32_t xl = (lo + span_round) >> model_shift;
