@@ -2,7 +2,7 @@
 #include "rings.h"
 
 #include <cmath>
-#include "fill.h"
+#include <cstring>
 
 static constexpr int screen_width = 320;
 static constexpr int last_row = 199;
@@ -25,7 +25,7 @@ void horline(int x1, int x2, int y, uint8_t* buffer, uint8_t colour) {
   if (x1 < 0) x1 = 0;
   if (x2 > screen_width - 1) x2 = screen_width - 1;
   if (x2 < x1) return;
-  fill_bytes(buffer + y * screen_width + x1, x2 - x1 + 1, colour);
+  std::memset(buffer + y * screen_width + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 void rings(uint8_t* buffer, int32_t t, int width, int mode, uint8_t colour) {
