@@ -1,10 +1,10 @@
 // Truncating division by small divisors as a multiply and shifts: the handheld has no divide instruction,
-// and the rasteriser divides once per edge and once per line.
+// and the rasteriser divides once per edge and once per line, the star field twice per point.
 #pragma once
 #include <array>
 #include <cstdint>
 
-constexpr int32_t small_divisor_limit = 1024;  // divisors 1 .. small_divisor_limit - 1 are tabled
+constexpr int32_t small_divisor_limit = 2048;  // divisors 1 .. small_divisor_limit - 1 are tabled
 
 // For d of bit length b + 1 (2^b <= d < 2^(b+1)), m = ceil(2^(32+b) / d) fits 32 bits unless d is a power of
 // two. With e = m d - 2^(32+b) < d <= 2^(b+1), every a < 2^31 has a e < 2^(32+b), so a m / 2^(32+b) lies
@@ -34,7 +34,7 @@ inline int32_t divide_small(int32_t n, int32_t d) {
   return n < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
 }
 
-// n / d truncated toward zero for |n| < 2^31 and d >= 1: the table where it reaches, a division beyond.
+// n / d truncated toward zero for |n| < 2^31 and d != 0: the table where it reaches, a division elsewhere.
 inline int32_t divide_truncating(int32_t n, int32_t d) {
-  return d < small_divisor_limit ? divide_small(n, d) : n / d;
+  return d >= 1 && d < small_divisor_limit ? divide_small(n, d) : n / d;
 }

@@ -32,7 +32,7 @@ TEST(CgmDivide, EveryTabledDivisorGivesTheTruncatedQuotient) {
 }
 
 TEST(CgmDivide, LargerDivisorsDivide) {
-  for (int32_t d : {small_divisor_limit, small_divisor_limit + 1, 65536, 1 << 29, INT32_MAX})
+  for (int32_t d : {small_divisor_limit, small_divisor_limit + 1, 65536, 1 << 29, INT32_MAX, -1, -7, INT32_MIN})
     for (int32_t n : {0, 7, -7, 1 << 20, -(1 << 20), INT32_MAX, -INT32_MAX})
       EXPECT_EQ(divide_truncating(n, d), n / d) << n << " / " << d;
 }
