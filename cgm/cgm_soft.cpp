@@ -46,11 +46,14 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 // on one major pixel each place a run of `count` pixels across; their minor coordinates move by at most one
 // quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
 // step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
-template <typename T>
+template <typename T, bool XMajor>
 static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
-                        bool x_major, uint8_t ink) {
-  const int32_t minor_limit = x_major ? rows - 1 : columns - 1;
-  const int32_t along = x_major ? 1 : columns, across = x_major ? columns : 1;
+                        uint8_t ink) {
+  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
+  // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
+  // when the slope rises.
+  const bool rising = slope >= 0;
   int32_t m = first;
   while (m <= last) {
     int32_t major = pixel_of(m);
@@ -60,14 +63,13 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
     T c_last = acc >> scale_shift;
     acc += slope;
     m = m_end + 1;
-    T lo = c_first < c_last ? c_first : c_last, hi = c_first < c_last ? c_last : c_first;
-    T from = pixel_of(lo - back), to = pixel_of(hi - back) + (count - 1);
+    T from = pixel_of((rising ? c_first : c_last) - back), to = pixel_of((rising ? c_last : c_first) - back) + (count - 1);
     if (from < 0) from = 0;
     if (to > minor_limit) to = minor_limit;
     if (from > to) continue;
     uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
     int32_t n = static_cast<int32_t>(to - from) + 1;
-    if (x_major) {
+    if constexpr (XMajor) {
       do {
         *p = ink;
         p += columns;
@@ -110,8 +112,10 @@ static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t
   T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
   if (pixel_of(highest - back) + (width - 1) < 0 || pixel_of(lowest - back) > minor_limit) return;
   T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
-  line_pixels<T>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, x_major,
-                 ink);
+  if (x_major)
+    line_pixels<T, true>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
+  else
+    line_pixels<T, false>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
 }
 
 void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
