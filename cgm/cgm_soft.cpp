@@ -171,7 +171,7 @@ static int32_t span_value(int64_t v) {
   if (xl <= xr) fill_bytes(buffer + r * columns + xl, xr - xl + 1, ink);
 }
 template <typename T>
-static void span2(uint8_t* buffer, int32_t r, T a, T b, uint8_t ink) {
+[[gnu::always_inline]] static inline void span2(uint8_t* buffer, int32_t r, T a, T b, uint8_t ink) {
   int32_t p = span_value(a), q = span_value(b);
   if (p < q)
     span(buffer, r, p, q, ink);
