@@ -2,9 +2,7 @@
 #include "dots.h"
 
 #include <cmath>
-#include <cstddef>
-
-#include "fill.h"
+#include <cstring>
 
 static constexpr int screen_width = 320;
 static constexpr int screen_rows = 200;
@@ -29,8 +27,8 @@ static uint32_t root_of(uint32_t n) {
 void dots_init() {
   // The radius r * 23 / 256 squared is 529 r^2 / 65536, exact in a double, and so is each difference
   // v = 529 r^2 / 65536 - j^2 = n / 65536. Its root truncated is the integer root of n shifted down by 8:
-  // a root just below a whole number k stays at least k / 2^17 / k^2 away from it, far more than a
-  // double's rounding, so the double root truncated is the same. No floating point at start-up.
+  // a root below a whole number k lies at least 1 / (2^17 k) below it, far more than a double's rounding,
+  // so the double root truncated is the same. No floating point at start-up.
   for (int r = 0; r < 256; r++) {
     for (int row = 0; row < cell; row++) {
       const int j = row - 16;
@@ -88,13 +86,13 @@ void dots(uint8_t* buffer, int flags, int colour, int32_t phase) {
           const int half = spans[k][0] / 2;
           const std::size_t side = static_cast<std::size_t>(16 - half);
           if (side == 0) continue;
-          fill_bytes(row, static_cast<int32_t>(side), ink);
-          fill_bytes(row + 16 + half, static_cast<int32_t>(side), ink);
+          std::memset(row, ink, side);
+          std::memset(row + 16 + half, ink, side);
         }
       } else {
         for (int k = 0; k < rows; k++, row += screen_width) {
           const int n = spans[k][0];
-          if (n) fill_bytes(row + spans[k][1], n, ink);
+          if (n) std::memset(row + spans[k][1], ink, static_cast<std::size_t>(n));
         }
       }
     }
