@@ -9,8 +9,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static;-L;/usr/arm-linux-gnueabi)
 # Under qemu on a 64-bit host, ext4 hands the 32-bit program 64-bit directory cookies, which a 32-bit off_t
 # readdir rejects (EOVERFLOW, an empty listing); 64-bit file offsets take them, and cost the device nothing.
 # -Wno-psabi: GCC notes that std::initializer_list is passed as GCC 7.1 passes it; nothing here mixes compilers.
-set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -Wno-psabi")
+# -march=armv4t -marm: the console's ARM920T has no ARMv5 instruction (blx, clz, ldrd/strd, pld, the DSP
+# multiplies); Debian's armel default is ARMv5TE. Debian's own armel libraries stay ARMv5TE, which qemu runs.
+set(CMAKE_C_FLAGS_INIT "-march=armv4t -marm -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -marm -D_FILE_OFFSET_BITS=64 -Wno-psabi")
 # JR_ARM_UBSAN: UndefinedBehaviorSanitizer on ARM (AddressSanitizer's 32-bit layout expects memory to end at
 # 3 GiB, but qemu puts the stack near 4 GiB). Its run-time needs 64-bit atomics, which ARMv5 has in libatomic.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JR_ARM_UBSAN)

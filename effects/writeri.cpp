@@ -15,8 +15,7 @@ static constexpr int screen_rows = 200;
 static constexpr uint8_t ink = 0;
 static constexpr uint8_t transparent = 255;
 
-// constexpr, so the glyph table below can be built from it while compiling; the header keeps it extern.
-constexpr char chars[39] = "abcdefghijklmnopqrstuvwxyz1234567890!'";
+constexpr char chars[39] = "abcdefghijklmnopqrstuvwxyz1234567890!'";  // constexpr: the table below is built from it at compile time
 
 // Glyph number of every byte, -1 for none: the first match in chars, as a search from its start finds it.
 static constexpr std::array<int8_t, 256> glyph_numbers = [] {

@@ -101,7 +101,8 @@ void mzx_close() {
 
 void mzx_set_mastervolume(double volume) {
   double v = volume * 63.0;
-  // Out-of-range values are held at the ends of int before the conversion; the mixer holds them at 252.
+  // Held at the ends of int first, since converting a double beyond them is undefined; the mixer then holds
+  // the volume at 252.
   if (!(v > -2147483648.0)) v = -2147483648.0;
   if (v > 2147483647.0) v = 2147483647.0;
   sd_setmainvolume(static_cast<int>(v));
@@ -145,7 +146,10 @@ void update_sample_trig_times() {
   if (pt_vbcount == 0 && pt_lineptr != nullptr) {
     for (int32_t c = 0; c < pt_channels; c++) {
       const uint8_t* cell = pt_lineptr + 4 * c;
-      if (cell[1] <= 83 && cell[2] != 3 && cell[2] != 5 && cell[0] < 32) aikaa_siita_kun_viimeksi_tavattu[cell[0]] = -1;
+      // A tone portamento slides the playing sample to its note without restarting it; sample numbers of 32
+      // and up (only a damaged module holds them) have no counter.
+      bool note = cell[1] < pt_no_note && cell[2] != pt_fx_tone_porta && cell[2] != pt_fx_porta_volslide;
+      if (note && cell[0] < 32) aikaa_siita_kun_viimeksi_tavattu[cell[0]] = -1;
     }
   }
   for (int32_t i = 0; i < 32; i++) aikaa_siita_kun_viimeksi_tavattu[i]++;

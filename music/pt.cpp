@@ -1,6 +1,7 @@
 // The module loader and replayer: takes a MOD image in place and plays it one tick at a time.
 #include "pt.h"
 #include "sd_main.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,11 +28,11 @@ const uint16_t tuning[16][85] = {
     {3448, 3254, 3072, 2899, 2737, 2583, 2438, 2301, 2172, 2050, 1935, 1827, 1724, 1627, 1536, 1450, 1368, 1292, 1219, 1151, 1086, 1025, 968, 913, 862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 431, 407, 384, 363, 342, 323, 305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114, 108, 102, 96, 91, 86, 81, 76, 72, 68, 64, 60, 57, 54, 51, 48, 45, 43, 40, 38, 36, 34, 32, 30, 28, 28},
 };
 
-const char pt_modid_table[22][5] = {"2CHN", "4CHN", "M.K.", "M!K!", "FLT4", "FLT8", "OCTA", "6CHN",
-                                    "8CHN", "10CH", "12CH", "14CH", "16CH", "18CH", "20CH", "22CH",
-                                    "24CH", "26CH", "28CH", "30CH", "32CH", "STOP"};
-const uint16_t pt_modid_channels_table[22] = {2, 4, 4, 4, 4, 8, 8, 6, 8, 10, 12, 14, 16, 18, 20, 22,
-                                              24, 26, 28, 30, 32, 0};
+static const char pt_modid_table[22][5] = {"2CHN", "4CHN", "M.K.", "M!K!", "FLT4", "FLT8", "OCTA", "6CHN",
+                                           "8CHN", "10CH", "12CH", "14CH", "16CH", "18CH", "20CH", "22CH",
+                                           "24CH", "26CH", "28CH", "30CH", "32CH", "STOP"};
+static const uint16_t pt_modid_channels_table[22] = {2,  4,  4,  4,  4,  8,  8,  6,  8,  10, 12,
+                                                     14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 0};
 
 const int16_t pt_sinetable[64] = {
     0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,  244,  250,  253,
@@ -45,39 +46,88 @@ const int16_t pt_squaretable[64] = {
     -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256};
 int16_t pt_ramptable[64];
 int16_t pt_randtable[64];
-const int16_t* const pt_waveforms[4] = {pt_sinetable, pt_ramptable, pt_squaretable, pt_randtable};
+static const int16_t* const pt_waveforms[4] = {pt_sinetable, pt_ramptable, pt_squaretable, pt_randtable};
 
-static constexpr int32_t header_size = 1084;  // title, 31 sample headers, length, restart, orders, id
-static constexpr int32_t no_note = 84;
-static constexpr int32_t period_max = 3628;
+// File layout: a 20-byte title, 31 sample headers of 30 bytes (a 22-byte name first), song length, restart,
+// 128 order entries and the 4-byte id; then the patterns, 64 rows of one 4-byte cell per channel.
+static constexpr int32_t title_bytes = 20;
+static constexpr int32_t sample_name_bytes = 22;
+static constexpr int32_t order_offset = 952;
+static constexpr int32_t header_size = 1084;
+static constexpr int32_t no_note = pt_no_note;
+static constexpr int32_t period_max = 3628;  // the largest and smallest periods of tuning
 static constexpr int32_t period_min = 27;
 
-int32_t pt_slen[32];
+// Effect commands, the converted cell's third byte.
+enum : int32_t {
+  fx_arpeggio = 0x0,
+  fx_slide_up = 0x1,
+  fx_slide_down = 0x2,
+  fx_tone_porta = pt_fx_tone_porta,
+  fx_vibrato = 0x4,
+  fx_porta_volslide = pt_fx_porta_volslide,
+  fx_vibrato_volslide = 0x6,
+  fx_tremolo = 0x7,
+  fx_panning = 0x8,
+  fx_offset = 0x9,
+  fx_volslide = 0xA,
+  fx_jump = 0xB,
+  fx_volume = 0xC,
+  fx_break = 0xD,
+  fx_extended = 0xE,
+  fx_speed = 0xF,
+};
+// Sub-commands of fx_extended: the high nibble of its parameter; the low nibble is their argument.
+enum : int32_t {
+  ex_fine_up = 0x1,
+  ex_fine_down = 0x2,
+  ex_glissando = 0x3,
+  ex_vibrato_wave = 0x4,
+  ex_finetune = 0x5,
+  ex_loop = 0x6,
+  ex_tremolo_wave = 0x7,
+  ex_panning = 0x8,
+  ex_retrigger = 0x9,
+  ex_fine_vol_up = 0xA,
+  ex_fine_vol_down = 0xB,
+  ex_cut = 0xC,
+  ex_delay = 0xD,
+  ex_pattern_delay = 0xE,
+};
+
+// Module tables, filled by pt_takemod; index 0 of the per-sample tables stays 0.
+static int32_t pt_slen[32];   // sample length in bytes
 uint8_t pt_finetune[32];
 int32_t pt_svol[32];
-int32_t pt_loops[32];
-int32_t pt_loope[32];
+static int32_t pt_loops[32];  // loop start in bytes
+static int32_t pt_loope[32];  // loop length in bytes, despite the name
 uint8_t pt_songlen;
 int32_t pt_repstart;
-uint8_t pt_order[128];
+static uint8_t pt_order[128];
 char pt_modid[5];
 int32_t pt_channels;
 uint8_t pt_lastpattern;
 uint8_t* pt_patterns[128];
 const char* pt_errorstr = "";
-uint8_t* rb_src;
-int32_t rb_ofs;
+static char pt_errorline[120];  // a refusal's reason with its byte numbers
+static uint8_t* rb_src;         // read cursor: image start and offset
+static int32_t rb_ofs;
 
-int32_t pt_songpos, pt_rowcount, pt_vbcount, pt_vbtempo, pt_bpmtempo, pt_firstline, pt_curpattern;
+// Playback state.
+int32_t pt_songpos, pt_rowcount, pt_vbcount, pt_vbtempo;
+static int32_t pt_bpmtempo;    // Fxx of 32 and up; kept, but the ticks come at a fixed rate
+static int32_t pt_firstline;   // row at which the next position starts
+static int32_t pt_curpattern;
 uint8_t* pt_lineptr;
 const int16_t* pt_vibratotable = pt_sinetable;
 const int16_t* pt_tremolotable = pt_sinetable;
 std::atomic<int32_t> pt_position{0};
 
-int32_t pt_cursample[32], pt_curvol[32], pt_curperiod[32], pt_curtarget[32], pt_curnote[32];
-int32_t pt_curfine[32], pt_tporta[32], pt_glissando[32];
-int32_t pt_vibc[32], pt_vibd[32], pt_vibs[32], pt_trmc[32], pt_trmd[32], pt_trms[32];
-int32_t pt_pattloopstart[32], pt_pattloop[32], pt_pattdelay[32], pt_pan[32];
+// Per-channel state.
+int32_t pt_cursample[32], pt_curvol[32], pt_curperiod[32], pt_curtarget[32], pt_tporta[32], pt_glissando[32];
+int32_t pt_vibc[32], pt_vibd[32], pt_vibs[32], pt_trmc[32], pt_pan[32];
+static int32_t pt_curnote[32], pt_curfine[32], pt_trmd[32], pt_trms[32];
+static int32_t pt_pattloopstart[32], pt_pattloop[32], pt_pattdelay[32];
 uint8_t pt_defaultpan[32] = {7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
                              7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7};
 
@@ -89,20 +139,29 @@ static int32_t refuse(const char* why) {
   return 0;
 }
 
-uint16_t read68kword() {
+// The reason is formatted into pt_errorline: the loader runs once, on the main thread, before any reader.
+template <typename... Args>
+static int32_t refuse_at(const char* format, Args... args) {
+  std::snprintf(pt_errorline, sizeof pt_errorline, format, args...);
+  return refuse(pt_errorline);
+}
+
+static uint16_t read68kword() {
   uint16_t w = static_cast<uint16_t>((rb_src[rb_ofs] << 8) | rb_src[rb_ofs + 1]);
   rb_ofs += 2;
   return w;
 }
 
-uint8_t readbyte() { return rb_src[rb_ofs++]; }
+static uint8_t readbyte() { return rb_src[rb_ofs++]; }
 
-int32_t skipbytes(int32_t n) {
+static int32_t skipbytes(int32_t n) {
   rb_ofs += n;
   return rb_ofs;
 }
 
-void pt_convertpattern(uint8_t* pattern) {
+// Rewrites the 64 x pt_channels cells at `pattern` from the file form to the converted form. Row 0 of tuning
+// is searched whatever the sample's finetune: the replayer applies the finetune when it looks the note up.
+static void pt_convertpattern(uint8_t* pattern) {
   for (int32_t i = 0; i < 64 * pt_channels; i++) {
     uint8_t* cell = pattern + 4 * i;
     int32_t period = (cell[0] & 0x0F) * 256 + cell[1];
@@ -117,10 +176,12 @@ void pt_convertpattern(uint8_t* pattern) {
 int pt_takemod(uint8_t* buffer, int32_t size) {
   rb_src = buffer;
   rb_ofs = 0;
-  if (size < header_size) return refuse("pt_takemod error: module header is cut short!");
-  skipbytes(20);
+  if (size < header_size)
+    return refuse_at("pt_takemod error: module header is cut short at byte %d of %d!", static_cast<int>(size),
+                     static_cast<int>(header_size));
+  skipbytes(title_bytes);
   for (int32_t i = 1; i <= 31; i++) {
-    skipbytes(22);
+    skipbytes(sample_name_bytes);
     pt_slen[i] = read68kword() * 2;
     pt_finetune[i] = readbyte() & 15;
     pt_svol[i] = readbyte();
@@ -131,7 +192,7 @@ int pt_takemod(uint8_t* buffer, int32_t size) {
   pt_songlen = readbyte();
   if (pt_songlen > 128) pt_songlen = 128;  // the order table has 128 entries
   pt_repstart = readbyte();
-  if (pt_repstart > 126) pt_repstart = 0;
+  if (pt_repstart > 126) pt_repstart = 0;  // trackers write 127 here when the song has no restart position
   for (int32_t i = 0; i < 128; i++) pt_order[i] = readbyte();
   for (int32_t i = 0; i < 4; i++) pt_modid[i] = static_cast<char>(readbyte());
   pt_modid[4] = 0;
@@ -144,10 +205,19 @@ int pt_takemod(uint8_t* buffer, int32_t size) {
   pt_lastpattern = 0;
   for (int32_t i = 0; i < 128; i++)
     if (pt_order[i] > pt_lastpattern) pt_lastpattern = pt_order[i];
-  if (pt_lastpattern >= 128) return refuse("pt_takemod error: order table names a pattern above 127!");
+  // pt_patterns has 128 slots
+  if (pt_lastpattern >= 128) {
+    int32_t i = 0;
+    while (pt_order[i] < 128) i++;
+    return refuse_at("pt_takemod error: order table names pattern %d at byte %d!", static_cast<int>(pt_order[i]),
+                     static_cast<int>(order_offset + i));
+  }
   int32_t pattern_bytes = pt_channels * 256;
-  if ((pt_lastpattern + 1) * pattern_bytes > size - rb_ofs)
-    return refuse("pt_takemod error: patterns run past the end of the module!");
+  if ((pt_lastpattern + 1) * pattern_bytes > size - rb_ofs) {
+    int32_t cut = (size - rb_ofs) / pattern_bytes;
+    return refuse_at("pt_takemod error: pattern %d of %d is cut short at byte %d!", static_cast<int>(cut),
+                     static_cast<int>(pt_lastpattern) + 1, static_cast<int>(size));
+  }
 
   for (int32_t p = 0; p <= pt_lastpattern; p++) {
     pt_patterns[p] = rb_src + rb_ofs;
@@ -165,6 +235,7 @@ int pt_takemod(uint8_t* buffer, int32_t size) {
     if (pt_loops[m] > there) pt_loops[m] = there;
     if (pt_loope[m] > there - pt_loops[m]) pt_loope[m] = there - pt_loops[m];
     if (pt_slen[m] == 0) continue;
+    // A loop of one word is how trackers mark a sample that does not loop.
     sd_getsample(m, reinterpret_cast<int8_t*>(rb_src + rb_ofs), pt_slen[m], pt_loops[m], pt_loops[m] + pt_loope[m],
                  pt_loope[m] > 2 ? 1 : 0);
     skipbytes(pt_slen[m]);
@@ -179,6 +250,7 @@ void pt_init() {
     pt_curfine[ch] = pt_curvol[ch] = pt_trmc[ch] = pt_trmd[ch] = pt_trms[ch] = 0;
     pt_vibc[ch] = pt_vibd[ch] = pt_vibs[ch] = pt_pattloopstart[ch] = pt_pattloop[ch] = pt_pattdelay[ch] = 0;
   }
+  // One tick short of a row and one row short of a pattern, so the first pt_play starts row 0 of position 0.
   pt_songpos = -1;
   pt_vbtempo = 6;
   pt_bpmtempo = 125;
@@ -199,6 +271,7 @@ static int32_t period_of(int32_t ch, int32_t note) { return tuning[pt_curfine[ch
 
 static void send_period(int32_t period) { sd_setamigaperiod(period); }
 
+// A parameter with both nibbles set slides up: the up nibble is tested first, as the trackers do.
 static void volume_slide(int32_t ch, int32_t p) {
   int32_t v = pt_curvol[ch];
   if (p > 15) v += p >> 4;
@@ -221,9 +294,14 @@ static void tone_slide(int32_t ch) {
   pt_curperiod[ch] = per;
 }
 
+// A deep vibrato on the highest notes would swing below the lowest period, and the mixer cannot step
+// backwards, so the swing is held at 27; a channel that has had no note (period 0) has nothing to vibrate.
 static void vibrato_step(int32_t ch) {
   int32_t delta = pt_vibd[ch] * pt_vibratotable[pt_vibc[ch]] / 127;
-  send_period(pt_curperiod[ch] + delta);
+  if (pt_curperiod[ch] != 0) {
+    int32_t per = pt_curperiod[ch] + delta;
+    send_period(per < period_min ? period_min : per);
+  }
   pt_vibc[ch] = (pt_vibc[ch] + pt_vibs[ch]) & 63;
 }
 
@@ -236,7 +314,8 @@ static void tremolo_step(int32_t ch) {
   sd_setvolume(v);
 }
 
-// Note cut and note delay fire on tick y, or on the row's last tick when y lies at or beyond the speed.
+// Note cut and note delay fire on tick y, or on the row's last tick when y lies at or beyond the speed, so a
+// count too long for the row still acts before the next row begins.
 static bool fires(int32_t y) { return pt_vbcount == y || (y >= pt_vbtempo && pt_vbcount == pt_vbtempo - 1); }
 
 static void start_note(int32_t ch, int32_t note) {
@@ -246,74 +325,81 @@ static void start_note(int32_t ch, int32_t note) {
   sd_setoffset(0);
 }
 
+// Pattern loop: y 0 marks the start row, y n jumps back n times. The jump lands one row early because the
+// row advance of the next row start adds one.
+static void pattern_loop(int32_t ch, int32_t y) {
+  if (y == 0) {
+    pt_pattloopstart[ch] = pt_rowcount;
+    return;
+  }
+  bool jump;
+  if (pt_pattloop[ch] == 0) {
+    pt_pattloop[ch] = y;
+    jump = true;
+  } else {
+    jump = --pt_pattloop[ch] > 0;
+  }
+  if (jump) pt_rowcount = pt_pattloopstart[ch] - 1;
+}
+
 static void tick_zero(int32_t ch, int32_t s, int32_t n, int32_t c, int32_t p) {
   int32_t x = p >> 4, y = p & 15;
   if (s != 0) {
     pt_cursample[ch] = s;
     pt_pan[ch] = pt_defaultpan[ch] * 16;
     pt_curvol[ch] = pt_svol[s];
-    if (c != 12) sd_setvolume(pt_svol[s]);
-    if (c != 8) sd_setpanning(pt_pan[ch]);
+    // Cxx and 8xx send their own volume and panning below; the sample's defaults would only be overwritten.
+    if (c != fx_volume) sd_setvolume(pt_svol[s]);
+    if (c != fx_panning) sd_setpanning(pt_pan[ch]);
     sd_setsample(s);
   }
   if (n < no_note) {
     int32_t f = pt_finetune[pt_cursample[ch]];
     pt_curfine[ch] = f;
     pt_curtarget[ch] = tuning[f][n];
-    if (c == 3 || c == 5) {
-      // tone portamento: only the target and the finetune row change
-    } else if (c == 14 && x == 13) {
-      return;  // note delay: the note starts on a later tick
+    if (c == fx_tone_porta || c == fx_porta_volslide) {
+      // the note is only the slide's target: the later ticks carry the playing note there without a restart
+    } else if (c == fx_extended && x == ex_delay) {
+      return;  // note delay: later_tick starts the note on tick y
     } else {
       pt_curperiod[ch] = pt_curtarget[ch];
       send_period(pt_curperiod[ch]);
-      if (c != 9) sd_setoffset(0);
+      if (c != fx_offset) sd_setoffset(0);  // 9xx starts the sample at its own offset below
       pt_curnote[ch] = n;
     }
   }
   switch (c) {
-    case 0:
+    case fx_arpeggio:
       if (p != 0) send_period(period_of(ch, pt_curnote[ch]));
       break;
-    case 8: pt_pan[ch] = p; sd_setpanning(p); break;
-    case 9: sd_setoffset(static_cast<uint32_t>(p) * 256); break;
-    case 11: pt_songpos = p - 1; pt_rowcount = 63; break;
-    case 12: pt_curvol[ch] = p; sd_setvolume(p); break;
-    case 13:
-      pt_firstline = x * 10 + y;
+    case fx_panning: pt_pan[ch] = p; sd_setpanning(p); break;
+    case fx_offset: sd_setoffset(static_cast<uint32_t>(p) * 256); break;
+    case fx_jump: pt_songpos = p - 1; pt_rowcount = 63; break;  // the next row start moves on to p, row 0
+    case fx_volume: pt_curvol[ch] = p; sd_setvolume(p); break;  // not held at 64: the tracker sends it as it is
+    case fx_break:
+      pt_firstline = x * 10 + y;  // the parameter is the row in decimal digits
       if (pt_firstline > 63) pt_firstline = 0;  // a pattern has rows 0..63 only
       pt_rowcount = 63;
       break;
-    case 14:
+    case fx_extended:
       switch (x) {
-        case 1: if (pt_curperiod[ch] > period_min) send_period(--pt_curperiod[ch]); break;
-        case 2: if (pt_curperiod[ch] < period_max) send_period(++pt_curperiod[ch]); break;
-        case 3: pt_glissando[ch] = y; break;
-        case 4: if (y <= 3) pt_vibc[ch] = 0; pt_vibratotable = pt_waveforms[y & 3]; break;
-        case 5: pt_curfine[ch] = y; break;
-        case 6:
-          if (y == 0) {
-            pt_pattloopstart[ch] = pt_rowcount;
-          } else {
-            bool jump;
-            if (pt_pattloop[ch] == 0) {
-              pt_pattloop[ch] = y;
-              jump = true;
-            } else {
-              jump = --pt_pattloop[ch] > 0;
-            }
-            if (jump) pt_rowcount = pt_pattloopstart[ch] - 1;
-          }
-          break;
-        case 7: if (y <= 3) pt_trmc[ch] = 0; pt_tremolotable = pt_waveforms[y & 3]; break;
-        case 8: pt_defaultpan[ch] = static_cast<uint8_t>(y); sd_setpanning(y * 16); break;
-        case 10: if (pt_curvol[ch] <= 63) sd_setvolume(++pt_curvol[ch]); break;
-        case 11: if (pt_curvol[ch] > 0) sd_setvolume(--pt_curvol[ch]); break;
-        case 14: pt_pattdelay[ch] = y; break;
+        case ex_fine_up: if (pt_curperiod[ch] > period_min) send_period(--pt_curperiod[ch]); break;
+        case ex_fine_down: if (pt_curperiod[ch] < period_max) send_period(++pt_curperiod[ch]); break;
+        case ex_glissando: pt_glissando[ch] = y; break;
+        // Bit 2 of y asks to keep the wave's position, so only 0..3 restart it; the low two bits pick the wave.
+        case ex_vibrato_wave: if (y <= 3) pt_vibc[ch] = 0; pt_vibratotable = pt_waveforms[y & 3]; break;
+        case ex_finetune: pt_curfine[ch] = y; break;
+        case ex_loop: pattern_loop(ch, y); break;
+        case ex_tremolo_wave: if (y <= 3) pt_trmc[ch] = 0; pt_tremolotable = pt_waveforms[y & 3]; break;
+        case ex_panning: pt_defaultpan[ch] = static_cast<uint8_t>(y); sd_setpanning(y * 16); break;
+        case ex_fine_vol_up: if (pt_curvol[ch] <= 63) sd_setvolume(++pt_curvol[ch]); break;
+        case ex_fine_vol_down: if (pt_curvol[ch] > 0) sd_setvolume(--pt_curvol[ch]); break;
+        case ex_pattern_delay: pt_pattdelay[ch] = y; break;
         default: break;
       }
       break;
-    case 15:
+    case fx_speed:
+      // 32 and up is a tempo, which changes nothing here: the driver ticks at its own fixed rate.
       if (p <= 31) pt_vbtempo = p;
       else pt_bpmtempo = p;
       break;
@@ -324,7 +410,7 @@ static void tick_zero(int32_t ch, int32_t s, int32_t n, int32_t c, int32_t p) {
 static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
   int32_t x = p >> 4, y = p & 15;
   switch (c) {
-    case 0:
+    case fx_arpeggio:
       if (p != 0) {
         int32_t note = pt_curnote[ch];
         int32_t phase = pt_vbcount % 3;
@@ -334,20 +420,21 @@ static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
         send_period(period_of(ch, note));
       }
       break;
-    case 1:
+    case fx_slide_up:
       pt_curperiod[ch] -= p;
-      if (pt_curperiod[ch] <= 26) pt_curperiod[ch] = 27;
+      if (pt_curperiod[ch] <= period_min - 1) pt_curperiod[ch] = period_min;
       send_period(pt_curperiod[ch]);
       break;
-    case 2:
+    case fx_slide_down:
       pt_curperiod[ch] += p;
       if (pt_curperiod[ch] > period_max) pt_curperiod[ch] = period_max;
       send_period(pt_curperiod[ch]);
       break;
-    case 3:
-      if (p != 0) pt_tporta[ch] = p;
+    case fx_tone_porta:
+      if (p != 0) pt_tporta[ch] = p;  // 300 goes on at the speed last given
       tone_slide(ch);
       if (pt_glissando[ch] != 0) {
+        // glissando sends whole semitones: the nearest table period not below the slide's
         const uint16_t* row = tuning[pt_curfine[ch]];
         int32_t j = no_note;
         while (j > 0 && row[j] < pt_curperiod[ch]) j--;
@@ -356,32 +443,32 @@ static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
         send_period(pt_curperiod[ch]);
       }
       break;
-    case 4:
-      if (y != 0) pt_vibd[ch] = y;
+    case fx_vibrato:
+      if (y != 0) pt_vibd[ch] = y;  // a zero nibble keeps the depth or speed last given
       if (x != 0) pt_vibs[ch] = x;
       vibrato_step(ch);
       break;
-    case 5:
+    case fx_porta_volslide:
       tone_slide(ch);
       send_period(pt_curperiod[ch]);
       volume_slide(ch, p);
       break;
-    case 6:
+    case fx_vibrato_volslide:
       vibrato_step(ch);
       volume_slide(ch, p);
       break;
-    case 7:
-      if (y != 0) pt_trmd[ch] = 2 * y;
+    case fx_tremolo:
+      if (y != 0) pt_trmd[ch] = 2 * y;  // stored doubled: the tremolo swings volume twice as far as vibrato's period
       if (x != 0) pt_trms[ch] = x;
       tremolo_step(ch);
       break;
-    case 10: volume_slide(ch, p); break;
-    case 14:
-      if (x == 9) {
+    case fx_volslide: volume_slide(ch, p); break;
+    case fx_extended:
+      if (x == ex_retrigger) {
         if (y != 0 && n < no_note && pt_vbcount % y == 0) start_note(ch, n);
-      } else if (x == 12) {
-        if (fires(y)) sd_setvolume(0);
-      } else if (x == 13) {
+      } else if (x == ex_cut) {
+        if (fires(y)) sd_setvolume(0);  // pt_curvol is kept: the next note plays at the channel's volume
+      } else if (x == ex_delay) {
         if (n < no_note && fires(y)) {
           pt_curnote[ch] = n;
           start_note(ch, n);
@@ -394,6 +481,7 @@ static void later_tick(int32_t ch, int32_t n, int32_t c, int32_t p) {
 
 void pt_play() {
   if (pt_channels == 0) return;  // no module taken (or the last one was refused)
+  // A speed of 0 (F00) freezes the row: nothing is counted, and every call repeats its tick 0.
   if (pt_vbtempo != 0) {
     pt_vbcount++;
     if (static_cast<uint32_t>(pt_vbcount) >= static_cast<uint32_t>(pt_vbtempo)) {
@@ -405,6 +493,7 @@ void pt_play() {
           delayed = true;
         }
       }
+      // A delayed row starts over: this tick sends nothing, the ticks after it run the row's effects again.
       if (delayed) return;
       pt_rowcount++;
       if (pt_rowcount > 63) {

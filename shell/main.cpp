@@ -1,6 +1,7 @@
 // Start-up, frame loop, presentation and exit of the demo.
 #include "main.h"
 #include "gfx.h"
+#include "host.h"
 #include "timeline.h"
 #include "cgm.h"
 #include "drawing.h"
@@ -12,10 +13,15 @@
 #include "cool_mzx.h"
 #include "pt.h"
 #include "sd_main.h"
+#include "sd_mix.h"
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +29,9 @@ constexpr Uint32 init_flags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO; 
 constexpr int module_block = 1000000;
 constexpr const char* module_file = "data/da_zoot.mod";
 constexpr const char* font_file = "data/fontti.raw";
-constexpr const char* not_a_picture = "cannot be opened or is not a CGM clear-text picture";
+constexpr const char* not_a_picture = "is damaged: not a CGM clear-text picture";
+constexpr int32_t font_bytes = 320 * 384;
+constexpr uint32_t first_row_wait_ms = 2000;  // an audio device that never calls back gives way after this
 constexpr const char* menu_dir = "/usr/gp2x";
 constexpr const char* menu_program = "/usr/gp2x/gp2xmenu";
 
@@ -32,23 +40,60 @@ struct picture_file {
   cgm_picture** slot;
 };
 
+constexpr int offline_rate = 44100;  // the virtual clock renders as the 44,100 Hz 16-bit device does
+constexpr int offline_device = 2;
+constexpr int tick_rate = 47;
+
 Uint32 start_ticks;
+const char* program_name = "jiverocket";
+SDL_Surface* window_surface;  // the enlarged window when shell_scale > 1; scr is then a surface of its own
 
 int fail(const char* what, const char* why) {
-  std::fprintf(stderr, "jiverocket: %s: %s\n", what, why);
+  std::fprintf(stderr, "%s: %s: %s\n", program_name, what, why);
   return 1;
 }
 
 // Reads the module whole into a block that keeps two zero bytes after the largest file it takes: the
 // mixer reads up to two bytes past a sample that ends where the file ends.
-uint8_t* read_module(int32_t* size) {
+// On failure null, with the reason in *why.
+uint8_t* read_module(int32_t* size, const char** why) {
   std::FILE* f = std::fopen(module_file, "rb");
-  if (!f) return nullptr;
+  if (!f) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
   auto* image = static_cast<uint8_t*>(std::calloc(module_block + 2, 1));
   size_t n = image ? std::fread(image, 1, module_block, f) : 0;
+  bool failed = !image || std::ferror(f);
+  *why = !image ? "no memory for the module" : std::strerror(errno);
   std::fclose(f);
+  if (failed) {
+    std::free(image);
+    return nullptr;
+  }
   *size = static_cast<int32_t>(n);
   return image;
+}
+
+// Why a data file cannot be loaded before its loader sees it (missing, unreadable, a folder, the wrong
+// size where the format fixes it), or null when it can be read.
+const char* file_problem(const char* path, int32_t fixed_size = -1) {
+  static char why[96];
+  struct stat st;
+  if (stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+  if (access(path, R_OK) != 0) return std::strerror(errno);
+  if (fixed_size >= 0 && st.st_size != fixed_size) {
+    std::snprintf(why, sizeof why, "is %lld bytes; it must be %d", static_cast<long long>(st.st_size),
+                  static_cast<int>(fixed_size));
+    return why;
+  }
+  return nullptr;
+}
+
+int check_file(const char* path, int32_t fixed_size = -1) {
+  const char* why = file_problem(path, fixed_size);
+  return why ? fail(path, why) : 0;
 }
 
 // The driver reads its device word from standard input; the demo answers for the user.
@@ -56,7 +101,39 @@ void answer_device(char word) {
   std::ungetc('\n', stdin);
   std::ungetc(word, stdin);
 }
+// Copies scr into the enlarged window, each pixel repeated shell_scale times across and down.
+void enlarge_to_window() {
+  SDL_LockSurface(window_surface);
+  const int n = shell_scale, bytes = scr->format->BytesPerPixel;
+  for (int y = 0; y < screen_h; y++) {
+    const uint8_t* in = static_cast<const uint8_t*>(scr->pixels) + y * scr->pitch;
+    uint8_t* first = static_cast<uint8_t*>(window_surface->pixels) + y * n * window_surface->pitch;
+    if (bytes == 2) {
+      const auto* p = reinterpret_cast<const uint16_t*>(in);
+      auto* out = reinterpret_cast<uint16_t*>(first);
+      for (int x = 0; x < screen_w; x++)
+        for (int k = 0; k < n; k++) *out++ = p[x];
+    } else {
+      const auto* p = reinterpret_cast<const uint32_t*>(in);
+      auto* out = reinterpret_cast<uint32_t*>(first);
+      for (int x = 0; x < screen_w; x++)
+        for (int k = 0; k < n; k++) *out++ = p[x];
+    }
+    for (int k = 1; k < n; k++)
+      std::memcpy(first + k * window_surface->pitch, first, static_cast<size_t>(screen_w * n * bytes));
+  }
+  SDL_UnlockSurface(window_surface);
+}
 }  // namespace
+
+// The silent device with the module handed over and started: the demo keeps its time without sound.
+static int start_silently() {
+  answer_device('0');
+  if (!mzx_init()) return fail("music driver", "cannot start even without sound");
+  if (shell_load_music()) return 1;
+  mzx_start(tick_rate);
+  return 0;
+}
 
 uint8_t buf[chunky_size];
 uint8_t puh[chunky_size];
@@ -77,11 +154,33 @@ int shell_wants_window(int argc, char** argv) {
 
 int shell_open_screen(int window) {
   if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
-  return shell_set_mode(window);
+  char driver[32] = "";
+  if (SDL_VideoDriverName(driver, sizeof driver) && shell_text_mode_driver(driver) && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_Quit();
+    return fail("no display to show the demo on", "SDL fell back to a text terminal; jiverocket-capture --mp4 FILE renders it to a video instead");
+  }
+  return shell_set_mode(window || shell_scale > 1);
 }
 
 int shell_set_mode(int window) {
-  scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
+  window_surface = nullptr;
+  if (shell_scale > 1) {
+    // An enlarged window: the demo draws into a 320x240 surface of the window's format, and each frame is
+    // copied to the window with every pixel repeated shell_scale times across and down.
+    SDL_Surface* w = SDL_SetVideoMode(screen_w * shell_scale, screen_h * shell_scale, 16, 0);
+    if (!w) return fail("cannot open the enlarged window", SDL_GetError());
+    const SDL_PixelFormat* f = w->format;
+    scr = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, screen_h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
+                               f->Amask);
+    if (!scr) return fail("cannot make the 320x240 drawing surface", SDL_GetError());
+    window_surface = w;
+    SDL_LockSurface(w);
+    for (int y = 0; y < w->h; y++)
+      std::memset(static_cast<uint8_t*>(w->pixels) + y * w->pitch, 0, w->w * f->BytesPerPixel);
+    SDL_UnlockSurface(w);
+  } else {
+    scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
+  }
   if (!scr) return fail("cannot open the 320x240x16 screen", SDL_GetError());
   SDL_LockSurface(scr);
   auto* pixels = static_cast<uint8_t*>(scr->pixels);
@@ -93,8 +192,13 @@ int shell_set_mode(int window) {
 }
 
 int shell_load() {
-  if (!(groovehero = drawing_load("data/groovehero.txt"))) return fail("data/groovehero.txt", "cannot be read");
-  if (!(afrogirl = drawing_load("data/afrogirl.txt"))) return fail("data/afrogirl.txt", "cannot be read");
+  if (shell_find_data(program_name)) return 1;
+  const char* const drawings[] = {"data/groovehero.txt", "data/afrogirl.txt"};
+  const char* const other_files[] = {"data/stara.cgm", "data/stara2.cgm"};
+  for (const char* path : drawings)
+    if (check_file(path)) return 1;
+  if (!(groovehero = drawing_load(drawings[0]))) return fail(drawings[0], "is damaged: not a line drawing");
+  if (!(afrogirl = drawing_load(drawings[1]))) return fail(drawings[1], "is damaged: not a line drawing");
 
   const picture_file pictures[] = {
       {"data/heropic.cgm", &heropic}, {"data/basspal.cgm", &basspal},
@@ -102,8 +206,13 @@ int shell_load() {
       {"data/fiske2.cgm", &fiske2},   {"data/discoking.cgm", &discoking},
       {"data/discokingblk.cgm", &discokingblk}, {"data/bottles.cgm", &bottles},
   };
-  for (const picture_file& p : pictures)
+  for (const picture_file& p : pictures) {
+    if (check_file(p.path)) return 1;
     if (!(*p.slot = cgm_load(p.path))) return fail(p.path, not_a_picture);
+  }
+  for (const char* path : other_files)
+    if (check_file(path)) return 1;
+  if (check_file(font_file, font_bytes)) return 1;
 
   staraz_init();
   if (!c1) return fail("data/stara.cgm", not_a_picture);
@@ -117,8 +226,9 @@ int shell_load() {
 
 int shell_load_music() {
   int32_t size = 0;
-  uint8_t* image = read_module(&size);
-  if (!image) return fail(module_file, "cannot be read");
+  const char* why = file_problem(module_file);
+  uint8_t* image = why ? nullptr : read_module(&size, &why);
+  if (!image) return fail(module_file, why);
   if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
   return 0;
 }
@@ -126,18 +236,56 @@ int shell_load_music() {
 int shell_prepare(int argc, char** argv) {
   if (shell_load()) return 1;
   if (shell_open_screen(shell_wants_window(argc, argv))) return 1;
+  return shell_start_music();
+}
 
+int shell_start_music() {
   answer_device('2');
   if (!mzx_init()) {
-    fail("no sound", *sd_errorstr ? sd_errorstr : "the audio device cannot be opened");
-    answer_device('0');
-    if (!mzx_init()) return fail("music driver", "cannot start even without sound");
+    std::string why = std::string(*sd_errorstr ? sd_errorstr : "the audio device cannot be opened") + " (" +
+                      SDL_GetError() + "); playing on without sound";
+    fail("no sound", why.c_str());
+    return start_silently();
   }
-
   if (shell_load_music()) return 1;
-  mzx_start(47);
+  mzx_start(tick_rate);
   return 0;
 }
+
+int shell_prepare_offline() {
+  if (shell_load()) return 1;
+  // The palette goes through the screen's own format, so the screen is opened as the demo opens it, but
+  // without audio or timers: nothing runs on another thread.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
+  if (shell_set_mode(1)) return 1;
+  const SDL_PixelFormat* f = scr->format;
+  if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
+    return fail("the screen", "is not RGB565");
+
+  // The silent device answers for the driver's device word, then the mixer and the driver are set up as the
+  // 44,100 Hz device would set them. The driver's empty line would spoil a stream on standard output, so it
+  // goes nowhere.
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int quiet = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
+  answer_device('0');
+  int ok = mzx_init();
+  std::fflush(stdout);
+  if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
+  if (quiet >= 0) close(quiet);
+  if (saved >= 0) close(saved);
+  if (!ok) return fail("music driver", "cannot start the silent device");
+
+  sd_mix_init(offline_rate);
+  laite = offline_device;
+  screenHz = tick_rate;
+  jacaja = 1000 / tick_rate;
+  luku = 0;
+  return shell_load_music();
+}
+
+void shell_set_program_name(const char* name) { program_name = name; }
 
 // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
 int shell_first_row_reached() { return static_cast<uint32_t>(mzx_position()) <= 100; }
@@ -149,10 +297,26 @@ void shell_begin(uint32_t ticks) {
   quit_flag = 0;
 }
 
-int shell_startup(int argc, char** argv) {
-  if (shell_prepare(argc, argv)) return 1;
+int shell_wait_first_row(uint32_t bound_ms) {
+  const Uint32 since = SDL_GetTicks();
   while (!shell_first_row_reached()) {
+    if (shell_caught_signal() || SDL_GetTicks() - since >= bound_ms) return 0;
+    SDL_Delay(1);  // the audio thread needs the processor more than this loop does
   }
+  return 1;
+}
+
+int shell_settle_first_row(uint32_t bound_ms) {
+  if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
+  fail("no sound", "the audio device never asked for sound; playing on without it");
+  mzx_close();
+  if (start_silently()) return 1;
+  if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
+  return fail("music driver", "the first row never started");
+}
+
+int shell_startup(int argc, char** argv) {
+  if (shell_prepare(argc, argv) || shell_settle_first_row(first_row_wait_ms)) return 1;
   shell_begin(SDL_GetTicks());
   return 0;
 }
@@ -170,7 +334,9 @@ int shell_frame() {
   SDL_Event event;
   while (SDL_PollEvent(&event) > 0)
     if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
-  return shell_draw_frame(static_cast<int32_t>(SDL_GetTicks() - start_ticks));
+  int quit = shell_draw_frame(static_cast<int32_t>(SDL_GetTicks() - start_ticks));
+  if (!quit) shell_pace(SDL_GetTicks());
+  return quit || shell_caught_signal();
 }
 
 void shell_present(const uint8_t* chunky) {
@@ -205,11 +371,18 @@ void shell_present(const uint8_t* chunky) {
     }
   }
   SDL_UnlockSurface(scr);
-  SDL_Flip(scr);
+  if (window_surface) {
+    enlarge_to_window();
+    SDL_Flip(window_surface);
+  } else {
+    SDL_Flip(scr);
+  }
 }
 
 int shell_exit() {
   SDL_Quit();
+  // A stop asked for by a signal is not the end of the demo: no menu, and the status says which signal.
+  if (int signal = shell_caught_signal()) return 128 + signal;
   if (chdir(menu_dir) != 0) {
     // Where there is no menu directory there is no menu program either; execl says so below.
   }

@@ -36,19 +36,35 @@ int shell_load_music();
 // The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
 // It is shell_prepare, a wait until shell_first_row_reached, then shell_begin.
 int shell_startup(int argc, char** argv);
-// Start-up up to a playing music driver: loading, screen, audio, module, mzx_start; 0 ok, 1 failed (printed).
+// Start-up for a virtual clock (the capture, the benchmarks): loading, the screen on an SDL without audio or
+// timers, and the music driver set up as the 44,100 Hz 16-bit device, whose callback mix_newhand the caller
+// runs by hand. 0 ok, 1 failed (printed).
+int shell_prepare_offline();
+// The name that start-up messages begin with ("jiverocket" unless set).
+void shell_set_program_name(const char* name);
+// Start-up up to a playing music driver: loading, screen, then shell_start_music; 0 ok, 1 failed (printed).
 int shell_prepare(int argc, char** argv);
+// The music driver on the 44,100 Hz device (the silent one, with a message, when audio cannot be opened),
+// the module handed over, playback started; SDL must be initialised. 0 ok, 1 failed (printed).
+int shell_start_music();
 // 1 once the audio side has entered the module's first row; never blocks.
 int shell_first_row_reached();
+// Waits, yielding, until the first row or for bound_ms at most (or until a stop signal); 1 reached, 0 not.
+int shell_wait_first_row(uint32_t bound_ms);
+// shell_wait_first_row, and when the device never called back, the silent device in its place (one line
+// says so) and the wait again. 0 at the first row (or on a stop signal); 1 after printing what failed.
+int shell_settle_first_row(uint32_t bound_ms);
 // The clock starts at `start_ticks` (SDL_GetTicks of the first row); buf, the timeline and the quit flag
 // are reset for the first frame.
 void shell_begin(uint32_t start_ticks);
-// One frame of the loop: events, then shell_draw_frame at the wall clock; returns the quit flag.
+// One frame of the loop: events, shell_draw_frame at the wall clock, pacing on a desktop; returns the quit
+// flag, or 1 after a stop signal.
 int shell_frame();
 // One frame at `now` ms since the first row, without events: dest = buf, one music position, the scene,
 // presentation. The demo loop, the capture and the browser build all draw through it; returns the quit flag.
 int shell_draw_frame(int32_t now);
 // Converts rows 0..199 of a chunky buffer through plookup into screen rows 20..219 and flips.
 void shell_present(const uint8_t* chunky);
-// SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started.
+// SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started, and
+// 128 + the signal number, without the menu, after a stop signal.
 int shell_exit();

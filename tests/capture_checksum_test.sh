@@ -4,7 +4,7 @@
 #   bash tests/capture_checksum_test.sh BUILD_DIR SOURCE_DIR --record
 set -u
 build=$1
-src=$2
+src=$(cd "$2" && pwd)
 sums="$src/tests/capture_checksum.txt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,4 +1,5 @@
-# The capture program: identical runs, a sound WAV header and length, framed pictures, position times.
+# The capture program: identical runs, a sound WAV header and length, framed pictures, position times, and
+# outputs and options that are wrong found before any work starts.
 set -u
 build=$1
 cap="$build/jiverocket-capture"
@@ -47,17 +48,46 @@ check "raw stream equals the PPM pictures" cmp "$work/raw" "$work/ppm"
 "$cap" --frames-at 2500 --out "$work/at" 2>/dev/null
 check "--frames-at 2500 writes frame 125 as the full capture has it" cmp "$work/at/frame_00125.ppm" "$work/a/frame_00125.ppm"
 
+"$cap" --png-at 2500 --out "$work/png" 2>/dev/null
+check "--png-at 2500 writes frame 125 with the same pixels" \
+  test "$(compare -metric AE "$work/png/frame_00125.png" "$work/a/frame_00125.ppm" null: 2>&1)" = 0
+check "--png-at alone writes the still and nothing else" test "$(ls -A "$work/png")" = frame_00125.png
+
 "$cap" --positions >"$work/pos"
 check "--positions starts with position 0 at 0 ms" test "$(head -n 1 "$work/pos")" = "position 0 ms 0"
 check "--positions: positions count up and times rise" awk '
   $1 != "position" || $3 != "ms" || $2 != NR - 1 || (NR > 1 && $4 <= last) { bad = 1 } { last = $4 }
   END { exit bad || NR < 2 }' "$work/pos"
 
-mkdir "$work/empty"
-(cd "$work/empty" && "$cap" --seconds 1 >/dev/null 2>"$work/err")
+mkdir "$work/empty" "$work/alone"
+# A capture program with no data/ beside it either (the build's own finds the build's data/).
+cp "$cap" "$work/alone/"
+(cd "$work/empty" && "$work/alone/jiverocket-capture" --seconds 1 >/dev/null 2>"$work/err")
 rc=$?
-check "missing data: status 1 and the file named" test "$rc $(grep -c -F data/groovehero.txt "$work/err")" = "1 1"
+check "missing data: status 1 and the folder named" test "$rc $(grep -c -F 'jiverocket-capture: data/: no such folder' "$work/err")" = "1 1"
 "$cap" --bogus >/dev/null 2>"$work/err"
 rc=$?
 check "unknown option: status 1 and the usage line" test "$rc $(grep -c '^usage: jiverocket-capture' "$work/err")" = "1 1"
+
+# Every output is checked before anything is loaded: no WAV is created for a run that cannot finish.
+touch "$work/plain"
+mkdir "$work/pre"
+for case in "--out|$work/plain|is not a folder" "--out|$work/plain/sub|Not a directory" \
+            "--wav|$work/missing/a.wav|No such file or directory" "--mp4|$work/missing/a.mp4|No such file or directory" \
+            "--mp4|$work/pre|is a folder"; do
+  IFS='|' read -r opt arg says <<<"$case"
+  rm -f "$work/pre.wav"
+  (cd "$work/pre" && "$cap" --seconds 1 --wav "$work/pre.wav" "$opt" "$arg" >/dev/null 2>"$work/err")
+  rc=$?
+  check "$opt $arg: status 1, \"$says\" said, no WAV made" \
+    test "$rc $(grep -c -F "$says" "$work/err") $(ls "$work/pre.wav" 2>/dev/null | wc -l)" = "1 1 0"
+done
+check "no file left in the folders tried" test -z "$(ls -A "$work/pre")"
+for case in "--fps 0" "--fps 1001" "--fps 5x" "--seconds 0" "--seconds -1" "--frames-at 10,,20" "--png-at 1e3" \
+            "--raw --mp4 a.mp4" "--frames-at 0 --mp4 a.mp4" "--fps"; do
+  # shellcheck disable=SC2086
+  "$cap" $case >/dev/null 2>"$work/err"
+  rc=$?
+  check "$case: status 1 and the usage line" test "$rc $(grep -c '^usage: jiverocket-capture' "$work/err")" = "1 1"
+done
 exit $status

@@ -110,9 +110,14 @@ TEST(PtLoader, RefusesWhatLiesBeyondTheImage) {
     int order_entry;
     const char* message;
   } cases[] = {
-      {"header cut short", 1084 + 2 * 1024 + 16 - 1000, 1, "pt_takemod error: module header is cut short!"},
-      {"pattern cut short", 16 + 1, 1, "pt_takemod error: patterns run past the end of the module!"},
-      {"order entry 128", 0, 128, "pt_takemod error: order table names a pattern above 127!"},
+      // The image is 1084 + 2 x 1024 + 16 bytes; a cut names the first byte that is missing.
+      {"header cut short", 1084 + 2 * 1024 + 16 - 1000, 1,
+       "pt_takemod error: module header is cut short at byte 1000 of 1084!"},
+      {"last pattern cut short", 16 + 1, 1, "pt_takemod error: pattern 1 of 2 is cut short at byte 3131!"},
+      {"first pattern cut short", 1024 + 16 + 1, 1, "pt_takemod error: pattern 0 of 2 is cut short at byte 2107!"},
+      // Position 7 of the order table lies at byte 952 + 7.
+      {"order entry 128", 0, 128, "pt_takemod error: order table names pattern 128 at byte 959!"},
+      {"order entry 255", 0, 255, "pt_takemod error: order table names pattern 255 at byte 959!"},
   };
   for (auto& c : cases) {
     test_module m("M.K.", 4, 2, 1, 127, {{.words = 8}});

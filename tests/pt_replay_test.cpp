@@ -139,6 +139,43 @@ TEST(PtReplay, EffectTicksSendWhatTheRulesGive) {
   }
 }
 
+const auto vibrato_from = [](int pos, int depth, int speed) {
+  return [=] {
+    pt_vibc[0] = pos;
+    pt_vibd[0] = depth;
+    pt_vibs[0] = speed;
+  };
+};
+
+TEST(PtReplay, VibratoSendsOnlyPlayablePeriods) {
+  // Depth 15 on the sine from position 32 (speed 4) gives deltas 0, -11, -21, -27, -30 on ticks 1..5; from
+  // position 0 the same deltas with a plus sign.
+  const effect_case cases[] = {
+      // the highest note (column 83, 28) would go to 17, 7, 1, -2: held at the lowest period
+      {"4xF on the highest note", {{0, 0, 1, 28, 4, 0x4F}}, 'p', {28, 28, 27, 27, 27, 27}, vibrato_from(32, 0, 0)},
+      {"6xy on the highest note", {{0, 0, 1, 28, 6, 0x00}}, 'p', {28, 28, 27, 27, 27, 27}, vibrato_from(32, 15, 4)},
+      // 40 - 11 = 29 is in range and sent as it is; 19, 13, 10 are held
+      {"4xF just above the edge", {{0, 0, 0, 0, 4, 0x4F}}, 'p', {-1, 40, 29, 27, 27, 27},
+       [] { at_period(40, 0, 0, 0)(); pt_vibc[0] = 32; }},
+      // upwards nothing is held: 28 + 0, 11, 21, 27, 30
+      {"4xF rising from the highest note", {{0, 0, 1, 28, 4, 0x4F}}, 'p', {28, 28, 39, 49, 55, 58}, {}},
+      // the square's low half (-256) gives -30 at positions 48..60, then 0 again at 64 AND 63
+      {"square on the highest note", {{0, 0, 1, 28, 4, 0x4F}}, 'p', {28, 27, 27, 27, 27, 28},
+       [] { pt_vibratotable = pt_squaretable; pt_vibc[0] = 48; }},
+      // no note yet on the channel: vibrato around period 0 would send 0, 11, 21, ... or -11, -21, ...
+      {"4xF without a note", {{0, 0, 0, 0, 4, 0x4F}}, 'p', {-1, -1, -1, -1, -1, -1}, {}},
+      {"4xF without a note, falling", {{0, 0, 0, 0, 4, 0x4F}}, 'p', {-1, -1, -1, -1, -1, -1}, vibrato_from(32, 0, 0)},
+      {"4xF after a sample without a note", {{0, 0, 1, 0, 4, 0x4F}}, 'p', {-1, -1, -1, -1, -1, -1}, {}},
+      {"6xy without a note", {{0, 0, 0, 0, 6, 0x00}}, 'p', {-1, -1, -1, -1, -1, -1}, vibrato_from(0, 15, 4)},
+      {"6xy without a note still slides volume", {{0, 0, 0, 0, 6, 0x01}}, 'v', {-1, 19, 18, 17, 16, 15},
+       [] { vibrato_from(0, 15, 4)(); pt_curvol[0] = 20; }},
+  };
+  for (const effect_case& c : cases) {
+    std::vector<int> got = per_tick(c.cells, c.what, int(c.expected.size()), c.prepare);
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
 TEST(PtReplay, ChannelStateAfterEffects) {
   per_tick({{0, 0, 1, 428, 4, 0x44}}, 'p', 6);
   EXPECT_EQ(pt_vibc[0], 20);

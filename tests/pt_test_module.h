@@ -22,7 +22,6 @@ struct test_module {
               std::vector<test_sample> samples = {{.words = 8, .volume = 64, .loop_words = 0}})
       : channels(chans), patterns(pats) {
     bytes.assign(1084 + pats * chans * 256, 0);
-    int32_t data = 0;
     for (size_t i = 0; i < samples.size() && i < 31; i++) {
       uint8_t* h = &bytes[20 + 30 * i];
       const test_sample& s = samples[i];
@@ -31,7 +30,6 @@ struct test_module {
       h[26] = uint8_t(s.loop_start_words >> 8), h[27] = uint8_t(s.loop_start_words);
       h[28] = uint8_t(s.loop_words >> 8), h[29] = uint8_t(s.loop_words);
       for (int b = 0; b < 2 * s.words; b++) bytes.push_back(uint8_t(i + 1 + b));
-      data += 2 * s.words;
     }
     bytes[950] = uint8_t(songlen);
     bytes[951] = uint8_t(restart);

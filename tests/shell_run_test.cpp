@@ -1,7 +1,9 @@
 // The whole start-up with the demo's own data (dummy video and audio), then the frame loop's event rule.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include "main.h"
 #include "cool_mzx.h"
 
@@ -43,6 +45,28 @@ TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
   push(SDL_MOUSEBUTTONDOWN);
   EXPECT_EQ(shell_frame(), 1) << "a touch ends the loop";
   EXPECT_TRUE(picture_area_has_colour()) << "the frame of the touch is still presented";
+  SDL_Quit();
+}
+
+// An audio device that opens but never calls back (here: one left paused) gives way to the silent device
+// after the bound, and the music still reaches its first row.
+TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
+  ASSERT_EQ(shell_load(), 0);
+  ASSERT_EQ(shell_open_screen(1), 0);
+  std::ungetc('\n', stdin);
+  std::ungetc('2', stdin);
+  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(shell_load_music(), 0);  // mzx_start is never called: the SDL device stays paused
+  EXPECT_EQ(shell_wait_first_row(200), 0);
+  EXPECT_EQ(mzx_position(), -37);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(shell_settle_first_row(1000), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(laite, 0) << "the silent device took over";
+  EXPECT_GE(mzx_position(), 0);
+  EXPECT_EQ(err, "jiverocket: no sound: the audio device never asked for sound; playing on without it\n");
+  mzx_close();
   SDL_Quit();
 }
 

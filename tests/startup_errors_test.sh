@@ -5,10 +5,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
+program="$build/jiverocket"
 expect_failure() {  # description, expected text, folder, environment...
   local what=$1 text=$2 dir=$3
   shift 3
-  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 20 ${JR_EMULATOR:-} "$build/jiverocket" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 20 ${JR_EMULATOR:-} "$program" </dev/null >"$work/out" 2>"$work/err")
   local rc=$?
   local lines
   lines=$(wc -l <"$work/err")
@@ -19,8 +20,13 @@ expect_failure() {  # description, expected text, folder, environment...
   fi
 }
 
-mkdir -p "$work/empty" "$work/nofont" "$work/badpic" "$work/nostar" "$work/nomod"
-expect_failure "no data folder" "data/groovehero.txt" "$work/empty"
+mkdir -p "$work/empty" "$work/nofont" "$work/badpic" "$work/nostar" "$work/nomod" "$work/alone"
+# Started from a folder without data/, the demo looks beside itself; a program with no data/ there either
+# names every folder it searched.
+cp "$build/jiverocket" "$work/alone/"
+program="$work/alone/jiverocket"
+expect_failure "no data folder anywhere" "data/: no such folder in $work/empty (the current folder), $work/alone (the program's)" "$work/empty"
+program="$build/jiverocket"
 
 cp -r "$build/data" "$work/nofont/" && rm "$work/nofont/data/fontti.raw"
 expect_failure "no font" "data/fontti.raw" "$work/nofont"
@@ -35,4 +41,25 @@ cp -r "$build/data" "$work/nomod/" && rm "$work/nomod/data/da_zoot.mod"
 expect_failure "no module" "data/da_zoot.mod" "$work/nomod"
 
 expect_failure "no video driver" "SDL" "$build" SDL_VIDEODRIVER=nosuchdriver
+
+# What is wrong with a file is told apart: a folder in its place, a font of the wrong size, a damaged module.
+for c in "folder:data/afrogirl.txt:is a folder, not a file" "folder:data/da_zoot.mod:is a folder, not a file" \
+         "short:data/fontti.raw:is 1000 bytes; it must be 122880" "garbage:data/da_zoot.mod:data/da_zoot.mod: "; do
+  IFS=: read -r kind file text <<<"$c"
+  rm -rf "$work/case" && mkdir "$work/case" && cp -r "$build/data" "$work/case/"
+  rm -f "$work/case/$file"
+  case $kind in
+    folder) mkdir "$work/case/$file" ;;
+    short) head -c 1000 "$build/$file" >"$work/case/$file" ;;
+    garbage) head -c 100 /dev/zero >"$work/case/$file" ;;
+  esac
+  expect_failure "$kind $file" "$text" "$work/case"
+done
+
+# Started elsewhere, the demo finds data/ beside its own program and plays (stopped here by a signal).
+(cd "$work/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s TERM 3 ${JR_EMULATOR:-} "$build/jiverocket" \
+   </dev/null >/dev/null 2>"$work/err")
+rc=$?
+if [ "$rc" = 143 ] && [ ! -s "$work/err" ]; then echo "ok   data/ beside the program: played until SIGTERM"
+else echo "FAIL data/ beside the program: status $rc, stderr:"; cat "$work/err"; status=1; fi
 exit $status

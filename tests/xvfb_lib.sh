@@ -4,11 +4,11 @@
 # Starts Xvfb on a display it picks itself (no race with other tests) and exports DISPLAY. -noreset: by default
 # the server resets when its last client leaves (here, the readiness probe), and a program connecting during
 # that reset is refused; on a busy machine SDL then found no video device at all.
-xvfb_start() {
-  local fifo n i
+xvfb_start() {  # [screen WxHxD, 320x240x16 unless given]
+  local fifo n i screen=${1:-320x240x16}
   fifo=$(mktemp -u)
   mkfifo "$fifo" || return 1
-  setsid Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n <"$fifo"
   rm -f "$fifo"

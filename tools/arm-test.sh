@@ -3,6 +3,7 @@
 # in build-arm/. The armel SDL, libxmp and GoogleTest come from Debian's .debs, unpacked into build-arm/sysroot.
 # Installs what is missing as root (otherwise prints the apt-get lines and stops). Safe to run again.
 # ARM_UBSAN=1 builds a Debug build with UndefinedBehaviorSanitizer into build-arm-ubsan instead.
+# ARM_SETUP_ONLY=1 stops once the packages and the sysroot are in place (tools/arm-bench.sh uses that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-arm
@@ -69,6 +70,8 @@ if [ ! -f "$root/.unpacked" ]; then
   done
   touch "$root/.unpacked"
 fi
+
+if [ "${ARM_SETUP_ONLY:-0}" = 1 ]; then exit 0; fi
 
 # The compiler flags are cached from the toolchain file's first reading: a changed toolchain file starts afresh.
 if [ "$dir/CMakeCache.txt" -ot cmake/arm-linux-gnueabi.cmake ]; then rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"; fi

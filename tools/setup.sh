@@ -2,32 +2,7 @@
 # Installs the Debian packages that building, testing and regenerating the demo need (as root), or prints
 # the exact apt-get line to run and stops.
 set -euo pipefail
-
-packages=(
-  cmake g++ make pkg-config libsdl1.2-dev                # the demo
-  libgtest-dev libgmock-dev libbenchmark-dev             # tests and benchmarks
-  xvfb xdotool imagemagick x11-utils                     # a real window, screenshots, clicks
-  libxmp-dev xmp libopenmpt-dev openmpt123 libmikmod-dev # peer players for the module
-  sox valgrind                                           # measuring sound and instructions
-  clang-14 libclang-rt-14-dev                            # fuzzing
-  fig2dev xfig-libs                                      # real CGM pictures from xfig drawings
-  libfreetype-dev fonts-league-spartan                   # the font image
-  g++-arm-linux-gnueabi qemu-user-static                 # the 32-bit ARM build and its tests under qemu
-)
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run as root:" >&2
-  echo "apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+. "$(dirname "$0")/lib/packages.sh"
+jr_install "${jr_packages_build[@]}" "${jr_packages_test[@]}" "${jr_packages_window[@]}" "${jr_packages_peers[@]}" \
+  "${jr_packages_measure[@]}" "${jr_packages_fuzz[@]}" "${jr_packages_cgm[@]}" "${jr_packages_generators[@]}" \
+  "${jr_packages_arm[@]}" "${jr_packages_web[@]}" "${jr_packages_video[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, then build and run the whole test suite: plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
-# under ThreadSanitizer, and built for 32-bit ARM and run under qemu.
+# under ThreadSanitizer, built with clang (with a short fuzzing run), and built for 32-bit ARM and run under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,10 +15,15 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
   (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
 }
 
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON  # the browser test (label web) runs here only
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF
+# clang: the tree builds warning-free with clang too (the long runs skipped); the fuzz targets, clang-only,
+# replay their seeds and each fuzz for 30 s with one process.
+run_suite build-clang "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+echo "=== build-clang-fuzz ==="
+bash fuzz/run.sh 30 build-clang-fuzz
 # 32-bit ARM: unsigned char, 32-bit long, soft float; tools/arm-test.sh fetches the armel libraries itself.
 echo "=== build-arm ==="
 JOBS=$jobs bash tools/arm-test.sh -LE long

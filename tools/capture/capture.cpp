@@ -1,10 +1,15 @@
 // The capture program: the demo's own loading, scenes and music driven by a virtual clock, written out as
-// PPM frames or a raw RGB stream and a WAV file, the same bytes on every run.
+// PPM frames, a raw RGB stream or an MP4 video, with a WAV file and PNG stills, the same bytes on every run.
+#include "cap_progress.h"
+#include "cap_still.h"
+#include "cap_video.h"
+#include "cap_wav.h"
 #include "cool_mzx.h"
 #include "main.h"
 #include "sd_mix.h"
 #include <SDL.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,37 +18,40 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 static constexpr int audio_rate = 44100;
 static constexpr int tick_rate = 47;
-static constexpr int audio_device = 2;              // the driver renders as the 44,100 Hz 16-bit device
 static constexpr int buffer_samples = 2048;         // what SDL asks of the callback each time
 static constexpr int buffer_bytes = 2 * buffer_samples;
 static constexpr int frame_bytes = screen_w * screen_h * 3;
 static constexpr int last_position = 25;            // the demo ends on reaching this song position
 static constexpr uint64_t default_limit_ms = 1800000;  // a module that never ends the demo stops here
 static constexpr const char* usage_text =
-    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE] [--raw]"
-    " [--frames-at T1,T2,...] [--positions]\n";
+    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE] [--raw | --mp4 FILE]\n"
+    "                          [--frames-at MS,...] [--png-at MS,...] [--positions]\n";
 
 struct capture_options {
   int fps = 50;
   uint64_t limit_ms = 0;  // 0: until the demo ends
   std::string out = "frames";
   std::string wav = "capture.wav";
+  bool wav_given = false;
+  std::string mp4;  // empty: no video file
   bool raw = false;
   bool positions = false;
-  std::set<uint64_t> frames_at;  // frame numbers to write; empty: every frame
+  std::set<uint64_t> frames_at;  // frame numbers to write as PPM; empty: every frame
+  std::set<uint64_t> png_at;     // frame numbers to write as PNG
 };
 
 static uint64_t samples_rendered;  // output samples handed out by the callback so far
 static uint8_t audio_block[buffer_bytes];
 static uint8_t frame_rgb[frame_bytes];
-static std::FILE* wav_file;
-static uint32_t wav_data_bytes;
+static volatile sig_atomic_t stop_signal;  // the SIGINT or SIGTERM that asked the capture to stop
+static bool wav_is_temporary;
+static uint64_t frames_done;               // frames drawn and handed to every output so far
 
 static int fail(const std::string& what, const std::string& why) {
+  cap_progress_end();
   std::fprintf(stderr, "jiverocket-capture: %s: %s\n", what.c_str(), why.c_str());
   return 1;
 }
@@ -51,6 +59,25 @@ static int fail(const std::string& what, const std::string& why) {
 static int usage_error(const std::string& why) {
   std::fprintf(stderr, "jiverocket-capture: %s\n%s", why.c_str(), usage_text);
   return 1;
+}
+
+static void on_stop_signal(int sig) { stop_signal = sig; }
+
+// SDL turns SIGINT and SIGTERM into quit events unless a handler is already set, and the capture reads no
+// events: its own handlers stop the frame loop instead. No SA_RESTART, so a write blocked on a full pipe
+// returns. A signal the caller ignores (nohup, a background job) stays ignored.
+static void install_stop_handlers() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+  // A reader that goes away (ffmpeg failing, `| head`) shows as a write error with a message, not a silent
+  // death that leaves the WAV untrue.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 // A whole decimal number in low..high, or -1.
@@ -83,10 +110,12 @@ static bool parse_times(const char* text, int fps, std::set<uint64_t>* frames) {
 // 0 with the options filled; 1 after printing what is wrong; 2 when the usage was asked for.
 static int parse_options(int argc, char** argv, capture_options* o) {
   const char* times = nullptr;
+  const char* png_times = nullptr;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") return 2;
-    bool takes_value = a == "--fps" || a == "--seconds" || a == "--out" || a == "--wav" || a == "--frames-at";
+    bool takes_value = a == "--fps" || a == "--seconds" || a == "--out" || a == "--wav" || a == "--frames-at" ||
+                       a == "--png-at" || a == "--mp4";
     if (takes_value && i + 1 >= argc) return usage_error(a + " needs a value");
     if (a == "--fps") {
       int64_t v = parse_number(argv[++i], 1, 1000);
@@ -100,8 +129,13 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       o->out = argv[++i];
     } else if (a == "--wav") {
       o->wav = argv[++i];
+      o->wav_given = true;
+    } else if (a == "--mp4") {
+      o->mp4 = argv[++i];
     } else if (a == "--frames-at") {
       times = argv[++i];
+    } else if (a == "--png-at") {
+      png_times = argv[++i];
     } else if (a == "--raw") {
       o->raw = true;
     } else if (a == "--positions") {
@@ -110,83 +144,27 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       return usage_error("unknown argument " + a);
     }
   }
+  const char* times_form = " takes milliseconds separated by commas, such as 0,2500,10000";
   if (times && !parse_times(times, o->fps, &o->frames_at))
-    return usage_error("--frames-at takes milliseconds separated by commas, such as 0,2500,10000");
+    return usage_error(std::string("--frames-at") + times_form);
+  if (png_times && !parse_times(png_times, o->fps, &o->png_at))
+    return usage_error(std::string("--png-at") + times_form);
   if (times && o->raw) return usage_error("--frames-at writes PPM files and cannot go with --raw");
+  if (times && !o->mp4.empty()) return usage_error("--frames-at picks single frames and cannot go with --mp4");
+  if (o->raw && !o->mp4.empty()) return usage_error("--raw and --mp4 cannot go together");
+  if (o->mp4.empty() && o->raw && isatty(STDOUT_FILENO))
+    return usage_error("--raw writes binary frames; send standard output to a file or a pipe, not a terminal");
   return 0;
-}
-
-// The demo's palette goes through the screen's own format, so the screen is opened as the shell opens it,
-// but without audio or timers: nothing here runs on another thread.
-static int open_screen() {
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
-  if (shell_set_mode(1)) return 1;
-  const SDL_PixelFormat* f = scr->format;
-  if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
-    return fail("the screen", "is not RGB565");
-  return 0;
-}
-
-// The silent device answers for the driver's device word, then the mixer and the driver are set up as the
-// 44,100 Hz device would set them; the callback is called by hand, never by SDL. The driver's empty line
-// would spoil a raw stream on standard output, so it goes nowhere.
-static int start_music() {
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int quiet = open("/dev/null", O_WRONLY);
-  if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  std::ungetc('\n', stdin);
-  std::ungetc('0', stdin);
-  int ok = mzx_init();
-  std::fflush(stdout);
-  if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
-  if (quiet >= 0) close(quiet);
-  if (saved >= 0) close(saved);
-  if (!ok) return fail("music driver", "cannot start the silent device");
-
-  sd_mix_init(audio_rate);
-  laite = audio_device;
-  screenHz = tick_rate;
-  jacaja = 1000 / tick_rate;
-  luku = 0;
-  return shell_load_music();
-}
-
-static void put_le(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-static bool write_wav_header() {
-  uint8_t h[44];
-  std::memcpy(h, "RIFF", 4);
-  put_le(h + 4, 36 + wav_data_bytes, 4);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put_le(h + 16, 16, 4);              // format chunk size
-  put_le(h + 20, 1, 2);               // PCM
-  put_le(h + 22, 1, 2);               // mono
-  put_le(h + 24, audio_rate, 4);
-  put_le(h + 28, audio_rate * 2, 4);  // bytes a second
-  put_le(h + 32, 2, 2);               // bytes a sample frame
-  put_le(h + 34, 16, 2);              // bits a sample
-  std::memcpy(h + 36, "data", 4);
-  put_le(h + 40, wav_data_bytes, 4);
-  return std::fwrite(h, 1, sizeof h, wav_file) == sizeof h;
 }
 
 // Hands the callback `count` samples of output, as SDL would for a buffer of that size.
 static bool render(int count) {
   mix_newhand(nullptr, audio_block, 2 * count);
   samples_rendered += static_cast<uint64_t>(count);
-  if (!wav_file) return true;
-  // The callback writes native 16-bit words; the file holds them little-endian.
-  uint8_t le[buffer_bytes];
-  for (int i = 0; i < count; i++) {
-    int16_t s;
-    std::memcpy(&s, audio_block + 2 * i, 2);
-    put_le(le + 2 * i, static_cast<uint16_t>(s), 2);
-  }
-  wav_data_bytes += static_cast<uint32_t>(2 * count);
-  return std::fwrite(le, 1, 2 * static_cast<size_t>(count), wav_file) == 2 * static_cast<size_t>(count);
+  if (!cap_wav_is_open()) return true;
+  int16_t samples[buffer_samples];
+  std::memcpy(samples, audio_block, 2 * static_cast<size_t>(count));
+  return cap_wav_append(samples, count);
 }
 
 // The screen after shell_present, RGB565 widened to 8 bits a component by repeating the top bits.
@@ -207,16 +185,6 @@ static void screen_to_rgb() {
   SDL_UnlockSurface(scr);
 }
 
-static bool write_ppm(const std::string& dir, uint64_t frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame_%05llu.ppm", static_cast<unsigned long long>(frame));
-  std::FILE* f = std::fopen((dir + name).c_str(), "wb");
-  if (!f) return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", screen_w, screen_h);
-  bool ok = std::fwrite(frame_rgb, 1, frame_bytes, f) == static_cast<size_t>(frame_bytes);
-  return std::fclose(f) == 0 && ok;
-}
-
 // Steps the callback one tick at a time (each call ends where the next tick begins, so the tick that starts
 // a song position is seen by itself) and prints when each position first plays.
 static int print_positions(uint64_t limit_ms) {
@@ -224,7 +192,7 @@ static int print_positions(uint64_t limit_ms) {
   const uint64_t limit = (limit_ms ? limit_ms : default_limit_ms) * audio_rate / 1000;
   int32_t reached = -1;
   render(1);
-  while (samples_rendered < limit) {
+  while (samples_rendered < limit && !stop_signal) {
     int32_t songpos = mzx_position() / 100;
     if (songpos < reached) break;  // the song went back: later positions never come
     if (songpos > reached) {
@@ -237,62 +205,179 @@ static int print_positions(uint64_t limit_ms) {
     }
     render(static_cast<int>(tick - samples_rendered % tick));
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("standard output", std::strerror(errno));
+  return 0;
 }
 
-static int capture_frames(const capture_options& o) {
-  if (!o.raw && mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST) return fail(o.out, std::strerror(errno));
-  if (o.frames_at.empty()) {
-    if (!(wav_file = std::fopen(o.wav.c_str(), "wb"))) return fail(o.wav, std::strerror(errno));
-    if (!write_wav_header()) return fail(o.wav, "cannot be written");
-  }
+// A folder for frame files: made if missing, and shown to take a new file before any work starts.
+static std::string check_folder(const std::string& dir, bool* made) {
+  *made = mkdir(dir.c_str(), 0777) == 0;
+  if (!*made && errno != EEXIST) return std::strerror(errno);
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  std::string probe = dir + "/.jiverocket-capture-XXXXXX";
+  int fd = mkstemp(probe.data());
+  if (fd < 0) return std::string("cannot write frame files there: ") + std::strerror(errno);
+  close(fd);
+  unlink(probe.c_str());
+  return "";
+}
+
+// How much of the run is done: the song position towards the last one, or the time towards --seconds.
+static double progress(const capture_options& o, uint64_t t, uint64_t frame, uint64_t last_wanted) {
+  if (last_wanted != UINT64_MAX) return static_cast<double>(frame + 1) / static_cast<double>(last_wanted + 1);
+  int32_t m = mzx_position();
+  double song = m < 0 ? 0 : (m / 100 + (m % 100) / 64.0) / last_position;
+  double clock = o.limit_ms ? static_cast<double>(t) / static_cast<double>(o.limit_ms) : 0;
+  return song > clock ? song : clock;
+}
+
+// Every way out after outputs were set up: the WAV made true (or removed when that fails, or when it was
+// only the video's), the video's temporary files removed.
+static void release_outputs(bool keep_wav) {
+  cap_progress_end();
+  if (!keep_wav || wav_is_temporary || (cap_wav_is_open() && !cap_wav_close())) cap_wav_remove();
+  cap_video_abort();
+}
+
+// An output failed after the others were set up: the WAV is made true, the video's files removed.
+static int give_up(const std::string& what, const std::string& why) {
+  release_outputs(true);
+  return fail(what, why);
+}
+
+// The WAV failed with errno `e`; a temporary one beside the MP4 is named as the MP4's sound.
+static int wav_error(const capture_options& o, int e) {
+  if (wav_is_temporary) return fail(o.mp4, std::string("cannot write its sound beside it: ") + std::strerror(e));
+  return fail(o.wav, std::strerror(e));
+}
+
+// A write to the WAV failed: what it holds is not known to be whole, so it goes.
+static int wav_failed(const capture_options& o) {
+  if (stop_signal) return 0;
+  int e = errno;
+  release_outputs(false);
+  return wav_error(o, e);
+}
+
+static int run_capture(const capture_options& o) {
+  const bool selected = !o.raw && o.mp4.empty() && (!o.frames_at.empty() || !o.png_at.empty());
+  const bool mp4 = !o.mp4.empty();
   const uint64_t fps = static_cast<uint64_t>(o.fps);
   const uint64_t limit_ms = o.limit_ms ? o.limit_ms : default_limit_ms;
-  const uint64_t last_wanted = o.frames_at.empty() ? UINT64_MAX : *o.frames_at.rbegin();
+  uint64_t last_wanted = UINT64_MAX;
+  if (selected) {
+    last_wanted = 0;
+    if (!o.frames_at.empty()) last_wanted = *o.frames_at.rbegin();
+    if (!o.png_at.empty() && *o.png_at.rbegin() > last_wanted) last_wanted = *o.png_at.rbegin();
+  }
   uint64_t frames = 0;
   bool ended = false;
+  std::string why;
 
+  cap_progress_begin();
   shell_begin(0);
-  for (uint64_t f = 0; f <= last_wanted; f++) {
+  for (uint64_t f = 0; f <= last_wanted && !stop_signal; f++) {
     const uint64_t t = f * 1000 / fps;
     if (t >= limit_ms) break;
     // The callback runs ahead of the picture, as SDL's does: the buffer that holds the frame's moment is out.
     const uint64_t at_sample = f * audio_rate / fps;
     while (samples_rendered <= at_sample)
-      if (!render(buffer_samples)) return fail(o.wav, "cannot be written");
+      if (!render(buffer_samples)) return wav_failed(o);
     shell_draw_frame(static_cast<int32_t>(t));
     frames = f + 1;
-    if (o.frames_at.empty() || o.frames_at.count(f)) {
-      screen_to_rgb();
-      if (o.raw) {
-        if (std::fwrite(frame_rgb, 1, frame_bytes, stdout) != static_cast<size_t>(frame_bytes))
-          return fail("standard output", "cannot be written");
-      } else if (!write_ppm(o.out, f)) {
-        return fail(o.out, "cannot write frame files there");
+    const bool ppm = !o.raw && !mp4 && (o.frames_at.empty() ? !selected : o.frames_at.count(f) != 0);
+    if (o.raw || ppm || o.png_at.count(f)) screen_to_rgb();
+    if (o.raw) {
+      if (std::fwrite(frame_rgb, 1, frame_bytes, stdout) != static_cast<size_t>(frame_bytes)) {
+        if (stop_signal) break;
+        return give_up("standard output", std::strerror(errno));
+      }
+    } else if (mp4) {
+      SDL_LockSurface(scr);
+      why = cap_video_frame(static_cast<const uint8_t*>(scr->pixels), scr->pitch);
+      SDL_UnlockSurface(scr);
+      if (!why.empty()) {
+        if (stop_signal) break;
+        return give_up(o.mp4, why + "; no video written");
       }
     }
+    if (ppm && !cap_still_ppm(o.out, f, frame_rgb, screen_w, screen_h))
+      return give_up(cap_still_name(o.out, f, "ppm"), std::strerror(errno));
+    if (o.png_at.count(f) && !cap_still_png(o.out, f, frame_rgb, screen_w, screen_h))
+      return give_up(cap_still_name(o.out, f, "png"), std::strerror(errno));
+    frames_done = frames;
+    cap_progress_show(progress(o, t, f, last_wanted));
     if (quit_flag) {
       ended = true;
       break;
     }
   }
+  if (stop_signal) return 0;
 
-  if (wav_file) {
+  if (cap_wav_is_open()) {
     // The sound lasts at least as long as the pictures do.
     while (samples_rendered < frames * audio_rate / fps)
-      if (!render(buffer_samples)) return fail(o.wav, "cannot be written");
-    if (std::fseek(wav_file, 0, SEEK_SET) != 0 || !write_wav_header() || std::fclose(wav_file) != 0)
-      return fail(o.wav, "cannot be written");
-    wav_file = nullptr;
+      if (!render(buffer_samples)) return wav_failed(o);
+    if (!cap_wav_close()) return wav_failed(o);
   }
-  if (o.raw && std::fflush(stdout) != 0) return fail("standard output", "cannot be written");
+  if (o.raw && std::fflush(stdout) != 0) return give_up("standard output", std::strerror(errno));
+  cap_progress_end();
   std::fprintf(stderr, "jiverocket-capture: %llu frames, %llu ms%s\n", static_cast<unsigned long long>(frames),
                static_cast<unsigned long long>(frames * 1000 / fps), ended ? ", the demo ended" : "");
-  if (!o.frames_at.empty() && last_wanted >= frames)
-    return fail("--frames-at", "asks for frames after the end of the demo");
-  if (!ended && !o.limit_ms && o.frames_at.empty())
+  if (mp4) {
+    why = cap_video_finish(o.wav, &stop_signal);
+    if (stop_signal) return 0;
+    if (!why.empty()) return give_up(o.mp4, why + "; no video written");
+    std::fprintf(stderr, "jiverocket-capture: wrote %s\n", o.mp4.c_str());
+  }
+  release_outputs(true);
+  if (selected && last_wanted >= frames)
+    return fail(o.frames_at.empty() ? "--png-at" : "--frames-at", "asks for frames after the end of the demo");
+  if (!ended && !o.limit_ms && !selected)
     return fail("the music", "never reached position 25; stopped after 1800 seconds");
   return 0;
+}
+
+// The frame folder, the video's temporary names, the WAV, then the encoder.
+static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
+  const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
+  const bool frame_files = (!o->raw && o->mp4.empty()) || !o->png_at.empty();
+  if (frame_files) {
+    std::string why = check_folder(o->out, made_out);
+    if (!why.empty()) return fail(o->out, why);
+  }
+  if (!o->mp4.empty()) {
+    std::string why = cap_video_prepare(o->mp4);
+    if (!why.empty()) return fail(o->mp4, why);
+    if (!o->wav_given) {
+      o->wav = cap_video_temp_wav();
+      wav_is_temporary = true;
+    }
+  }
+  if (!selected && !cap_wav_open(o->wav)) {
+    int e = errno;
+    cap_video_abort();
+    return wav_error(*o, e);
+  }
+  if (!o->mp4.empty()) {
+    std::string why = cap_video_start(o->fps);
+    if (!why.empty()) {
+      release_outputs(false);
+      return fail("ffmpeg", why);
+    }
+  }
+  return 0;
+}
+
+// Finds every unusable output before anything is loaded or rendered; 0, or 1 after the message and with
+// nothing left that it made.
+static int set_up_outputs(capture_options* o) {
+  bool made_out = false;
+  int r = set_up_outputs_in_order(o, &made_out);
+  if (r && made_out) rmdir(o->out.c_str());
+  return r;
 }
 
 int main(int argc, char** argv) {
@@ -303,10 +388,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (r) return 1;
+  install_stop_handlers();
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  shell_set_program_name("jiverocket-capture");
 
-  if (shell_load() || open_screen() || start_music()) return 1;
-  r = o.positions ? print_positions(o.limit_ms) : capture_frames(o);
+  if (!o.positions && set_up_outputs(&o)) return 1;
+  if (!stop_signal && shell_prepare_offline()) {
+    release_outputs(false);
+    return 1;
+  }
+  if (!stop_signal) r = o.positions ? print_positions(o.limit_ms) : run_capture(o);
+  if (stop_signal) {
+    release_outputs(true);
+    std::fprintf(stderr, "jiverocket-capture: interrupted after %llu frames\n",
+                 static_cast<unsigned long long>(frames_done));
+  }
   SDL_Quit();
-  return r;
+  return stop_signal ? 128 + stop_signal : r;
 }

@@ -1,7 +1,8 @@
 // Font image generator: draws the text writer's 38 glyphs in three shimmering variants from an outline font.
 //
 //   fontgen FONT OUT.raw             writes the 320x384 font image (0 ink, 255 clear, 128 shadow)
-//   fontgen --preview RAW OUT.ppm    draws sample lines from a font image the way the text writer does
+//   fontgen --preview RAW OUT.ppm    draws sample lines from a font image with the text writer itself
+//   fontgen --help                   the usage; anything else is refused with status 2
 //
 // FreeType only hands over the outlines in font units (no scaling, no hinting); flattening and scan conversion
 // are done here in plain double arithmetic, so the image depends on the font file alone and not on the
@@ -15,7 +16,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "writeri.h"
 
 // The image the writer reads: three variants one above another, each 10 x 4 cells of 32 x 32, 28 x 32 drawn.
 constexpr int32_t image_w = 320;
@@ -26,8 +32,8 @@ constexpr int32_t variant_rows = 128;
 constexpr int32_t variant_count = 3;
 constexpr int32_t box_w = 28;
 constexpr int32_t box_h = 32;
-constexpr char glyph_set[] = "abcdefghijklmnopqrstuvwxyz1234567890!'";
-constexpr int32_t glyph_count = 38;
+// The writer's own character set, in cell order.
+constexpr int32_t glyph_count = static_cast<int32_t>(sizeof chars - 1);
 constexpr uint8_t value_ink = 0;
 constexpr uint8_t value_clear = 255;
 constexpr uint8_t value_shadow = 128;
@@ -262,10 +268,40 @@ static bool draw_glyph(const glyph_outline& g, double scale, int32_t glyph, int3
       if (!is_ink && !is_shadow) continue;
       if (r == 0 || c == 0 || r == box_h - 1 || c == box_w - 1) {
         std::fprintf(stderr, "fontgen: glyph '%c' variant %d touches its box edge at row %d column %d\n",
-                     glyph_set[glyph], variant, r, c);
+                     chars[glyph], variant, r, c);
         return false;
       }
       image[static_cast<size_t>(top + r) * image_w + left + c] = is_ink ? value_ink : value_shadow;
+    }
+  return true;
+}
+
+// Reads the written image back with the text writer itself and draws every glyph in every variant over a
+// plain ground: each pixel must come out as the generator meant it (ink, untouched, shaded), or the writer
+// would look for the glyphs somewhere else than where they were put.
+static bool writer_reads(const char* path, const std::vector<uint8_t>& image) {
+  if (writeri_init(path) != 0) {
+    std::fprintf(stderr, "fontgen: %s: the text writer cannot open it\n", path);
+    return false;
+  }
+  constexpr uint8_t ground = 127, colour = 126;
+  std::vector<uint8_t> buffer(static_cast<size_t>(image_w) * 256);
+  for (int32_t i = 0; i < glyph_count; i++)
+    for (int32_t v = 0; v < variant_count; v++) {
+      std::fill(buffer.begin(), buffer.end(), ground);
+      writeri_char(buffer.data(), 0, 0, chars[i], v, colour);
+      const int32_t top = variant_rows * v + cell_size * (i / cells_per_row);
+      const int32_t left = cell_size * (i % cells_per_row);
+      for (int32_t r = 0; r < box_h; r++)
+        for (int32_t c = 0; c < box_w; c++) {
+          const uint8_t f = image[static_cast<size_t>(top + r) * image_w + left + c];
+          const uint8_t want = f == value_ink ? colour : f == value_clear ? ground : static_cast<uint8_t>(ground | 0x80);
+          if (buffer[static_cast<size_t>(r) * image_w + c] != want) {
+            std::fprintf(stderr, "fontgen: %s: the writer draws '%c' variant %d wrong at row %d column %d\n", path,
+                         chars[i], v, r, c);
+            return false;
+          }
+        }
     }
   return true;
 }
@@ -292,8 +328,8 @@ static int write_font(const char* font_path, const char* out_path) {
   std::vector<uint8_t> image(static_cast<size_t>(image_w) * image_h, value_clear);
   for (int32_t i = 0; i < glyph_count; i++) {
     glyph_outline g;
-    if (!load_outline(face, drawn_code(glyph_set[i]), g)) {
-      std::fprintf(stderr, "fontgen: %s: no outline for '%c'\n", font_path, glyph_set[i]);
+    if (!load_outline(face, drawn_code(chars[i]), g)) {
+      std::fprintf(stderr, "fontgen: %s: no outline for '%c'\n", font_path, chars[i]);
       return 1;
     }
     for (int32_t v = 0; v < variant_count; v++)
@@ -307,7 +343,7 @@ static int write_font(const char* font_path, const char* out_path) {
     std::fprintf(stderr, "fontgen: %s: cannot write\n", out_path);
     return 1;
   }
-  return 0;
+  return writer_reads(out_path, image) ? 0 : 1;
 }
 
 // The preview: a chunky buffer with a palette whose upper half shades the lower, as in the demo.
@@ -315,31 +351,6 @@ constexpr int32_t preview_w = 320;
 constexpr uint8_t preview_ink = 126;
 constexpr uint8_t preview_ground = 127;
 constexpr uint8_t preview_other = 120;
-
-// One glyph as the text writer draws it: 0 paints the colour, 255 leaves the pixel, anything else sets bit 7.
-static void writer_glyph(const std::vector<uint8_t>& font, std::vector<uint8_t>& buffer, int32_t x, int32_t y,
-                         char ch, int32_t variant, uint8_t colour) {
-  const char* p = std::strchr(glyph_set, ch);
-  if (ch == 0 || p == nullptr) return;
-  const int32_t i = static_cast<int32_t>(p - glyph_set);
-  for (int32_t r = 0; r < box_h; r++)
-    for (int32_t c = 0; c < box_w; c++) {
-      const uint8_t f = font[static_cast<size_t>(variant_rows * variant + cell_size * (i / cells_per_row) + r) *
-                                 image_w + cell_size * (i % cells_per_row) + c];
-      uint8_t& t = buffer[static_cast<size_t>(y + r) * preview_w + x + c];
-      if (f == value_ink) t = colour;
-      else if (f != value_clear) t = static_cast<uint8_t>(t | 0x80);
-    }
-}
-
-// A line centred at (x, y) with the writer's 22-pixel advance and its travelling wave of variants.
-static void writer_line(const std::vector<uint8_t>& font, std::vector<uint8_t>& buffer, int32_t x, int32_t y,
-                        const char* text, int32_t time, uint8_t colour) {
-  const auto len = static_cast<int32_t>(std::strlen(text));
-  x -= 11 * len + 4;
-  y -= 16;
-  for (int32_t k = 0; k < len; k++) writer_glyph(font, buffer, x + 22 * k, y, text[k], (time / 140 + k) % 3, colour);
-}
 
 static int write_preview(const char* raw_path, const char* out_path) {
   std::vector<uint8_t> font(static_cast<size_t>(image_w) * image_h, value_clear);
@@ -366,10 +377,18 @@ static int write_preview(const char* raw_path, const char* out_path) {
     for (int32_t x = 0; x < preview_w; x++)
       buffer[static_cast<size_t>(y) * preview_w + x] =
           x < 160 ? preview_ground : static_cast<uint8_t>(1 + ((x + y) / 12) % 8);
+  // Each line is written by the text writer itself into a chunky buffer of its own (the writer keeps to the
+  // 200 visible rows), over the band of ground it covers, and copied back.
+  std::memcpy(fnt, font.data(), sizeof fnt);
+  std::vector<uint8_t> band(static_cast<size_t>(preview_w) * 256);
   for (int32_t t = 0; t < frames; t++)
-    for (int32_t l = 0; l < line_count; l++)
-      writer_line(font, buffer, 160, line_h * (t * line_count + l) + line_h / 2, lines[l], 140 * t,
-                  l % 2 ? preview_other : preview_ink);
+    for (int32_t l = 0; l < line_count; l++) {
+      uint8_t* rows = buffer.data() + static_cast<size_t>(line_h) * (t * line_count + l) * preview_w;
+      const size_t bytes = static_cast<size_t>(line_h) * preview_w;
+      std::memcpy(band.data(), rows, bytes);
+      writeri(band.data(), 160, line_h / 2, lines[l], 1, 140 * t, l % 2 ? preview_other : preview_ink);
+      std::memcpy(rows, band.data(), bytes);
+    }
 
   uint8_t rgb[256][3] = {};
   static const uint8_t stripes[8][3] = {{200, 40, 60},  {240, 140, 20}, {250, 220, 60}, {60, 180, 80},
@@ -396,8 +415,22 @@ static int write_preview(const char* raw_path, const char* out_path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--preview") == 0) return write_preview(argv[2], argv[3]);
-  if (argc == 3) return write_font(argv[1], argv[2]);
-  std::fprintf(stderr, "usage: fontgen FONT OUT.raw\n       fontgen --preview FONT.raw OUT.ppm\n");
-  return 2;
+  CLI::App app{"Draws the text writer's font image from an outline font, or sample lines from a font image."};
+  std::string font, out;
+  std::vector<std::string> preview;
+  app.add_option("FONT", font, "the outline font");
+  app.add_option("OUT.raw", out, "the 320x384 font image to write");
+  app.add_option("--preview", preview, "sample lines from a font image, as the text writer draws them")
+      ->expected(2)
+      ->type_name("RAW OUT.ppm");
+  try {
+    app.parse(argc, argv);
+    if (preview.empty() && out.empty()) throw CLI::ValidationError("FONT OUT.raw", "both are needed, or --preview RAW OUT.ppm");
+    if (!preview.empty() && !font.empty()) throw CLI::ExtrasError({font});
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return e.get_exit_code() == 0 ? 0 : 2;
+  }
+  if (!preview.empty()) return write_preview(preview[0].c_str(), preview[1].c_str());
+  return write_font(font.c_str(), out.c_str());
 }

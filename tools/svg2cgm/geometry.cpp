@@ -1,6 +1,8 @@
 // Integer polygon work for the picture converter: cleaning, simplifying, splitting crossings, bridging holes,
-// and the demo loader's own ear clipping to prove that each polygon keeps its fill.
+// and the loader's own ear clipping (cgm_triangulate) to prove that each polygon keeps its fill.
 #include "geometry.h"
+
+#include "cgm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +30,6 @@ bool segments_meet(ipt a, ipt b, ipt c, ipt d) {
   if (d3 == 0 && on_segment(a, b, c)) return true;
   if (d4 == 0 && on_segment(a, b, d)) return true;
   return false;
-}
-
-// The loader's test: T strictly left of A->B with y up.
-int32_t leftof(ipt a, ipt b, ipt t) {
-  int64_t v = static_cast<int64_t>(t.x - a.x) * (a.y - b.y) + static_cast<int64_t>(b.x - a.x) * (t.y - a.y);
-  return v > 0 ? 1 : 0;
 }
 
 // Douglas-Peucker between points i0 and i1 of r; i1 may be r.size(), which stands for point 0 of a closed ring.
@@ -198,46 +194,25 @@ int32_t earclip_triangles(const ring& r0, bool* exact) {
   *exact = false;
   ring v = r0;
   if (v.size() > 1 && v.back() == v.front()) v.pop_back();
-  int32_t n = static_cast<int32_t>(v.size());
-  if (n < 3) return 0;
-  int32_t low = 0, miny = 1000000;
-  for (int32_t i = 0; i < n; i++)
-    if (v[i].y < miny) {
-      miny = v[i].y;
-      low = i;
-    }
-  ipt L = v[low], N = v[(low + 1) % n], P = v[(low + n - 1) % n];
-  int64_t o = static_cast<int64_t>(P.x - L.x) * (L.y - N.y) + static_cast<int64_t>(N.x - L.x) * (P.y - L.y);
-  if (o < 0) std::reverse(v.begin(), v.end());
-  int64_t total = 0;
-  int32_t a = 0, count = 0;
-  bool cut = false;
-  while (n > 2) {
-    int32_t k = (a + 1) % n, h = (a + 2) % n;
-    if (leftof(v[a], v[k], v[h])) {
-      bool blocked = false;
-      for (int32_t l = 0; l < n && !blocked; l++) {
-        if (l == a || l == k || l == h) continue;
-        if (leftof(v[a], v[k], v[l]) && leftof(v[k], v[h], v[l]) && leftof(v[h], v[a], v[l])) blocked = true;
-      }
-      if (!blocked) {
-        total += std::llabs(cross(v[a], v[k], v[h]));
-        count++;
-        v.erase(v.begin() + k);
-        n--;
-        cut = true;
-        if (n == 2) break;
-      }
-    }
-    if (a + 1 >= n) {
-      if (!cut) return 0;
-      cut = false;
-      a = 0;
-    } else {
-      a++;
-    }
+  if (v.size() < 3) return 0;
+  // The loader's own cut, on a copy of the points as it would hold them.
+  std::vector<int32_t> points;
+  points.reserve(2 * v.size());
+  for (const ipt& p : v) {
+    points.push_back(p.x);
+    points.push_back(p.y);
   }
-  *exact = total == std::llabs(ring_area2(r0.size() > 1 && r0.back() == r0.front() ? ring(r0.begin(), r0.end() - 1) : r0));
+  cgm_prim prim{};
+  prim.flags = 2;
+  cgm_triangulate(&prim, points.data(), static_cast<int32_t>(v.size()));
+  int64_t total = 0;
+  for (int32_t t = 0; t < prim.ntri; t++) {
+    const int32_t* q = prim.tri + 6 * t;
+    total += std::llabs(cross({q[0], q[1]}, {q[2], q[3]}, {q[4], q[5]}));
+  }
+  int32_t count = prim.ntri;
+  delete[] prim.tri;  // the loader's pictures keep theirs; this one is only looked at
+  *exact = count > 0 && total == std::llabs(ring_area2(v));
   return count;
 }
 

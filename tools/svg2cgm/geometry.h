@@ -1,5 +1,5 @@
 // Integer polygon work for the picture converter: cleaning, simplifying, splitting crossings, bridging holes,
-// and the demo loader's own ear clipping to prove that each polygon keeps its fill.
+// and the loader's own ear clipping (cgm_triangulate) to prove that each polygon keeps its fill.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -25,8 +25,8 @@ bool ring_self_crossing(const ring& r);
 std::vector<ring> ring_split_crossings(const ring& r);
 // Point in polygon (crossing number).
 bool ring_contains(const ring& r, double x, double y);
-// The demo's ear clipping, step for step, on a copy of the ring: the number of triangles it keeps
-// (0 when it gives up), and whether those triangles cover the ring exactly once.
+// The loader's ear clipping on a copy of the ring (a last point equal to the first dropped, as the loader
+// drops it): the number of triangles it keeps (0 when it gives up), and whether they cover the ring once.
 int32_t earclip_triangles(const ring& r, bool* exact);
 // Joins the holes into the outer ring with bridges so that the demo's ear clipping fills it exactly.
 // Holes that cannot be joined are left out and counted in *lost.

@@ -1,23 +1,18 @@
-// A small SVG reader: the elements, paths, transforms and paint of plain clip art, flattened to point lists.
+// A small SVG reader on pugixml: the elements, paths, transforms and paint of plain clip art, flattened to
+// point lists.
 #include "svg.h"
+
+#include <pugixml.hpp>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 namespace {
-
-struct xml_node {
-  std::string name;
-  std::map<std::string, std::string> attr;
-  std::vector<std::unique_ptr<xml_node>> kids;
-};
 
 struct matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -56,91 +51,15 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-std::string strip_prefix(const std::string& n) {
-  size_t c = n.find(':');
-  return c == std::string::npos ? n : n.substr(c + 1);
+// An element's name without its namespace prefix ("svg:path" is a path).
+std::string local_name(pugi::xml_node n) {
+  std::string name = n.name();
+  size_t c = name.find(':');
+  return c == std::string::npos ? name : name.substr(c + 1);
 }
 
-// Parses the markup into a tree; comments, processing instructions, doctype and CDATA are passed over.
-std::unique_ptr<xml_node> parse_xml(const std::string& s) {
-  auto root = std::make_unique<xml_node>();
-  root->name = "#root";
-  std::vector<xml_node*> stack{root.get()};
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    size_t lt = s.find('<', i);
-    if (lt == std::string::npos) break;
-    if (s.compare(lt, 4, "<!--") == 0) {
-      size_t e = s.find("-->", lt);
-      i = e == std::string::npos ? n : e + 3;
-      continue;
-    }
-    if (s.compare(lt, 9, "<![CDATA[") == 0) {
-      size_t e = s.find("]]>", lt);
-      i = e == std::string::npos ? n : e + 3;
-      continue;
-    }
-    if (s.compare(lt, 2, "<?") == 0 || s.compare(lt, 2, "<!") == 0) {
-      // a doctype may hold an internal subset in brackets
-      size_t j = lt + 2;
-      int depth = 0;
-      while (j < n && !(s[j] == '>' && depth == 0)) {
-        if (s[j] == '[') depth++;
-        if (s[j] == ']') depth--;
-        j++;
-      }
-      i = j + 1;
-      continue;
-    }
-    if (s.compare(lt, 2, "</") == 0) {
-      size_t e = s.find('>', lt);
-      if (stack.size() > 1) stack.pop_back();
-      i = e == std::string::npos ? n : e + 1;
-      continue;
-    }
-    size_t j = lt + 1;
-    while (j < n && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != '>' && s[j] != '/') j++;
-    auto node = std::make_unique<xml_node>();
-    node->name = strip_prefix(s.substr(lt + 1, j - lt - 1));
-    bool self_close = false;
-    while (j < n) {
-      while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) j++;
-      if (j >= n) break;
-      if (s[j] == '>') {
-        j++;
-        break;
-      }
-      if (s[j] == '/') {
-        self_close = true;
-        j++;
-        continue;
-      }
-      size_t k = j;
-      while (k < n && s[k] != '=' && s[k] != '>' && !std::isspace(static_cast<unsigned char>(s[k]))) k++;
-      std::string key = s.substr(j, k - j);
-      while (k < n && std::isspace(static_cast<unsigned char>(s[k]))) k++;
-      std::string val;
-      if (k < n && s[k] == '=') {
-        k++;
-        while (k < n && std::isspace(static_cast<unsigned char>(s[k]))) k++;
-        if (k < n && (s[k] == '"' || s[k] == '\'')) {
-          char q = s[k];
-          size_t e = s.find(q, k + 1);
-          if (e == std::string::npos) e = n;
-          val = s.substr(k + 1, e - k - 1);
-          k = e + 1;
-        }
-      }
-      node->attr[key] = val;
-      j = k;
-    }
-    xml_node* raw = node.get();
-    stack.back()->kids.push_back(std::move(node));
-    if (!self_close) stack.push_back(raw);
-    i = j;
-  }
-  return root;
-}
+// An attribute's text, empty when the element has none.
+std::string attr(pugi::xml_node n, const char* key) { return n.attribute(key).value(); }
 
 const std::map<std::string, uint32_t>& named_colours() {
   static const std::map<std::string, uint32_t> m = {
@@ -154,15 +73,15 @@ const std::map<std::string, uint32_t>& named_colours() {
 }
 
 struct reader {
-  std::map<std::string, xml_node*> ids;
+  std::map<std::string, pugi::xml_node> ids;
   std::map<std::string, uint32_t> gradient_colour;
   double flatness = 1;
   std::vector<svg_shape>* out = nullptr;
 
-  void index_ids(xml_node* n) {
-    auto it = n->attr.find("id");
-    if (it != n->attr.end()) ids[it->second] = n;
-    for (auto& k : n->kids) index_ids(k.get());
+  void index_ids(pugi::xml_node n) {
+    if (pugi::xml_attribute id = n.attribute("id")) ids[id.value()] = n;
+    for (pugi::xml_node k : n.children())
+      if (k.type() == pugi::node_element) index_ids(k);
   }
 
   static bool parse_colour(const std::string& v0, uint32_t* rgb) {
@@ -210,13 +129,13 @@ struct reader {
     }
     auto it = ids.find(id);
     if (it == ids.end() || depth > 8) return false;
-    xml_node* g = it->second;
+    pugi::xml_node g = it->second;
     double sum[3] = {0, 0, 0};
     int count = 0;
-    for (auto& k : g->kids) {
-      if (k->name != "stop") continue;
-      std::string col = k->attr["stop-color"];
-      std::string st = k->attr["style"];
+    for (pugi::xml_node k : g.children()) {
+      if (k.type() != pugi::node_element || local_name(k) != "stop") continue;
+      std::string col = attr(k, "stop-color");
+      std::string st = attr(k, "style");
       size_t p = st.find("stop-color:");
       if (p != std::string::npos) col = st.substr(p + 11, st.find(';', p) == std::string::npos ? std::string::npos
                                                                                            : st.find(';', p) - p - 11);
@@ -228,7 +147,7 @@ struct reader {
       count++;
     }
     if (count == 0) {
-      std::string href = g->attr.count("xlink:href") ? g->attr["xlink:href"] : g->attr["href"];
+      std::string href = g.attribute("xlink:href") ? attr(g, "xlink:href") : attr(g, "href");
       if (href.size() > 1 && href[0] == '#' && gradient(href.substr(1), rgb, depth + 1)) {
         gradient_colour[id] = *rgb;
         return true;
@@ -271,16 +190,15 @@ struct reader {
     else if (key == "visibility") st->hidden = trim(v) == "hidden";
   }
 
-  void apply_style(style* st, xml_node* n) {
+  void apply_style(style* st, pugi::xml_node n) {
     static const char* keys[] = {"fill", "stroke", "fill-opacity", "stroke-opacity", "opacity",
                                  "stroke-width", "fill-rule", "display", "visibility"};
     for (const char* k : keys) {
-      auto it = n->attr.find(k);
-      if (it != n->attr.end()) set_property(st, k, it->second);
+      if (pugi::xml_attribute a = n.attribute(k)) set_property(st, k, a.value());
     }
-    auto it = n->attr.find("style");
-    if (it == n->attr.end()) return;
-    std::stringstream ss(it->second);
+    pugi::xml_attribute style_attr = n.attribute("style");
+    if (!style_attr) return;
+    std::stringstream ss(style_attr.value());
     std::string item;
     while (std::getline(ss, item, ';')) {
       size_t c = item.find(':');
@@ -531,9 +449,9 @@ struct reader {
   done:;
   }
 
-  static double num_attr(xml_node* n, const char* k, double def = 0) {
-    auto it = n->attr.find(k);
-    return it == n->attr.end() ? def : std::atof(it->second.c_str());
+  static double num_attr(pugi::xml_node n, const char* k, double def = 0) {
+    pugi::xml_attribute a = n.attribute(k);
+    return a ? std::atof(a.value()) : def;
   }
 
   void emit(const builder& b, const style& st, const matrix& m) {
@@ -552,24 +470,24 @@ struct reader {
     if (s.has_fill || s.has_stroke) out->push_back(std::move(s));
   }
 
-  void walk(xml_node* n, matrix m, style st, int depth) {
+  void walk(pugi::xml_node n, matrix m, style st, int depth) {
     static const char* skipped[] = {"defs", "metadata", "clipPath", "mask", "pattern", "symbol", "title", "desc",
                                     "text", "flowRoot", "namedview", "linearGradient", "radialGradient", "marker",
                                     "style", "filter", "image", "script", "RDF"};
+    const std::string nm = local_name(n);
     for (const char* k : skipped)
-      if (n->name == k) return;
+      if (nm == k) return;
     if (depth > 40) return;
-    auto t = n->attr.find("transform");
-    if (t != n->attr.end()) m = m.times(parse_transform(t->second));
+    if (pugi::xml_attribute t = n.attribute("transform")) m = m.times(parse_transform(t.value()));
     apply_style(&st, n);
     if (st.hidden) return;
     builder b{&m, flatness, {}, {}};
-    const std::string& nm = n->name;
     if (nm == "path") {
-      parse_path(n->attr["d"], &b);
+      parse_path(attr(n, "d"), &b);
       emit(b, st, m);
     } else if (nm == "polygon" || nm == "polyline") {
-      const char* p = n->attr["points"].c_str();
+      std::string points = attr(n, "points");
+      const char* p = points.c_str();
       std::vector<double> v = numbers(p, "");
       for (size_t i = 0; i + 1 < v.size(); i += 2) i == 0 ? b.move({v[i], v[i + 1]}) : b.line({v[i], v[i + 1]});
       if (nm == "polygon") b.close();
@@ -601,7 +519,7 @@ struct reader {
         emit(b, st, m);
       }
     } else if (nm == "use") {
-      std::string href = n->attr.count("xlink:href") ? n->attr["xlink:href"] : n->attr["href"];
+      std::string href = n.attribute("xlink:href") ? attr(n, "xlink:href") : attr(n, "href");
       auto it = href.size() > 1 ? ids.find(href.substr(1)) : ids.end();
       if (it != ids.end()) {
         matrix tr{1, 0, 0, 1, num_attr(n, "x"), num_attr(n, "y")};
@@ -609,23 +527,26 @@ struct reader {
       }
       return;
     }
-    for (auto& k : n->kids) walk(k.get(), m, st, depth + 1);
+    for (pugi::xml_node k : n.children())
+      if (k.type() == pugi::node_element) walk(k, m, st, depth + 1);
   }
 };
 
 }  // namespace
 
 bool svg_read(const std::string& path, double flatness, std::vector<svg_shape>* shapes) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::unique_ptr<xml_node> root = parse_xml(ss.str());
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "svg2cgm: %s: %s at byte %lld\n", path.c_str(), parsed.description(),
+                 static_cast<long long>(parsed.offset));
+    return false;
+  }
   reader r;
   r.flatness = flatness;
   r.out = shapes;
-  r.index_ids(root.get());
+  r.index_ids(doc);
   style st;
-  r.walk(root.get(), matrix{}, st, 0);
+  r.walk(doc, matrix{}, st, 0);
   return true;
 }

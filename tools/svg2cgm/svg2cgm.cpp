@@ -4,6 +4,7 @@
 //   svg2cgm drawing IN.svg OUT.txt [options]   the outlines as strokes of evenly spaced points
 //   svg2cgm stars OUT1.cgm OUT2.cgm            the two star shapes of the star field
 //   svg2cgm shapes IN.svg                      lists the shapes, to choose the numbers the options take
+//   svg2cgm [SUBCOMMAND] --help                the options; a value that is not whole or in range is refused
 //
 // Picture options:
 //   --budget N             triangles at most (the simplification coarsens until the picture fits)
@@ -34,9 +35,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "cgm.h"
 #include "geometry.h"
 #include "svg.h"
 
@@ -85,106 +90,183 @@ struct options {
   uint32_t hole_colour = 0;
 };
 
-std::vector<int> parse_list(const char* s) {
-  std::vector<int> v;
-  while (*s) {
-    char* e;
-    long x = std::strtol(s, &e, 10);
-    if (e == s) break;
-    v.push_back(static_cast<int>(x));
-    s = *e ? e + 1 : e;
-  }
+// Option values are read whole: a number with anything after it, or none at all, is refused with a message.
+[[noreturn]] void bad_value(const std::string& what, const std::string& text) {
+  throw CLI::ConversionError(what + ": \"" + text + "\" is not valid there");
+}
+
+double number_of(const std::string& what, const std::string& text) {
+  double v = 0;
+  if (!CLI::detail::lexical_cast(text, v) || !std::isfinite(v))
+    throw CLI::ConversionError(what + ": \"" + text + "\" is not a number");
   return v;
 }
 
-bool parse_options(int argc, char** argv, int first, options* o) {
-  for (int i = first; i < argc; i++) {
-    std::string a = argv[i];
-    auto need = [&](int k) {
-      if (i + k >= argc) {
-        std::fprintf(stderr, "svg2cgm: %s needs %d value(s)\n", a.c_str(), k);
-        std::exit(2);
-      }
-    };
-    if (a == "--budget") {
-      need(1);
-      o->budget = std::atoi(argv[++i]);
-    } else if (a == "--colours") {
-      need(1);
-      o->colours = std::atoi(argv[++i]);
-    } else if (a == "--box") {
-      need(4);
-      o->b = {std::atof(argv[i + 1]), std::atof(argv[i + 2]), std::atof(argv[i + 3]), std::atof(argv[i + 4])};
-      i += 4;
-    } else if (a == "--reserve") {
-      need(1);
-      std::vector<int> c = parse_list(argv[++i]);
-      if (c.size() != 3) return false;
-      o->reserve.push_back(static_cast<uint32_t>((c[0] << 16) | (c[1] << 8) | c[2]));
-    } else if (a == "--dark") {
-      need(1);
-      o->dark = argv[++i];
-    } else if (a == "--preview") {
-      need(1);
-      o->preview = argv[++i];
-    } else if (a == "--stroke-dots") {
-      need(1);
-      o->stroke_dots = std::atoi(argv[++i]);
-    } else if (a == "--skip") {
-      need(1);
-      o->skip = parse_list(argv[++i]);
-    } else if (a == "--segments") {
-      need(1);
-      o->segments = std::atoi(argv[++i]);
-    } else if (a == "--min-length") {
-      need(1);
-      o->min_length = std::atof(argv[++i]);
-    } else if (a == "--add" || a == "--under") {
-      need(5);
-      o->extras.push_back({argv[i + 1], std::atof(argv[i + 2]), std::atof(argv[i + 3]), std::atof(argv[i + 4]),
-                           std::atof(argv[i + 5]), a == "--under", {}});
-      i += 5;
-    } else if (a == "--fill-holes") {
-      need(1);
-      o->fill_holes = true;
-      o->hole_colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
-    } else if (a == "--dark-edge") {
-      need(1);
-      o->dark_edge_set = true;
-      o->dark_edge = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
-    } else if (a == "--add-only") {
-      need(1);
-      if (o->extras.empty()) return false;
-      o->extras.back().only = parse_list(argv[++i]);
-    } else if (a == "--backdrop") {
-      need(1);
-      o->backdrop = true;
-      o->backdrop_colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
-    } else if (a == "--curls") {
-      need(3);
-      o->curls_in = std::atoi(argv[i + 1]);
-      o->curls_out = std::atoi(argv[i + 2]);
-      o->curl_size = std::atof(argv[i + 3]);
-      i += 3;
-    } else if (a == "--rotate") {
-      need(1);
-      o->rotate = std::atof(argv[++i]);
-    } else if (a == "--recolour") {
-      need(1);
-      std::string v = argv[++i];
-      size_t eq = v.find('=');
-      if (eq == std::string::npos) return false;
-      o->recolour[static_cast<uint32_t>(std::strtoul(v.substr(0, eq).c_str(), nullptr, 16))] =
-          static_cast<uint32_t>(std::strtoul(v.substr(eq + 1).c_str(), nullptr, 16));
-    } else if (a == "--min-opacity") {
-      need(1);
-      o->min_opacity = std::atof(argv[++i]);
-    } else {
-      std::fprintf(stderr, "svg2cgm: unknown option %s\n", a.c_str());
-      return false;
-    }
+int whole_of(const std::string& what, const std::string& text, int lo, int hi) {
+  int v = 0;
+  if (!CLI::detail::lexical_cast(text, v) || v < lo || v > hi)
+    throw CLI::ConversionError(what + ": \"" + text + "\" is not a whole number from " + std::to_string(lo) + " to " +
+                               std::to_string(hi));
+  return v;
+}
+
+double number_in(const std::string& what, const std::string& text, double lo, double hi) {
+  double v = number_of(what, text);
+  if (v < lo || v > hi) throw CLI::ConversionError(what + ": " + text + " lies outside " + CLI::detail::to_string(lo) +
+                                                   ".." + CLI::detail::to_string(hi));
+  return v;
+}
+
+// "I,J,...": whole numbers from 0 up, separated by commas.
+std::vector<int> list_of(const std::string& what, const std::string& text) {
+  std::vector<int> v;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    int x = 0;
+    if (!CLI::detail::lexical_cast(item, x) || x < 0)
+      throw CLI::ConversionError(what + ": \"" + item + "\" is not a whole number from 0 up");
+    v.push_back(x);
   }
-  return true;
+  if (v.empty()) throw CLI::ConversionError(what + ": an empty list");
+  return v;
+}
+
+// "RRGGBB": six hexadecimal digits.
+uint32_t hex_colour(const std::string& what, const std::string& text) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw CLI::ConversionError(what + ": \"" + text + "\" is not a colour RRGGBB");
+  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+// "R,G,B": three whole numbers 0..255.
+uint32_t rgb_colour(const std::string& what, const std::string& text) {
+  std::vector<int> c = list_of(what, text);
+  if (c.size() != 3 || c[0] > 255 || c[1] > 255 || c[2] > 255)
+    throw CLI::ConversionError(what + ": \"" + text + "\" is not a colour R,G,B of 0..255");
+  return static_cast<uint32_t>((c[0] << 16) | (c[1] << 8) | c[2]);
+}
+
+box box_of(const std::vector<std::string>& v) {
+  return {number_of("--box", v[0]), number_of("--box", v[1]), number_of("--box", v[2]), number_of("--box", v[3])};
+}
+
+// Options both kinds of art take: where the art sits, which shapes, what is added, turned and recoloured.
+// --add, --under and --add-only act in the order given (--add-only on the file added last).
+void art_options(CLI::App* c, options* o) {
+  c->add_option_function<std::vector<std::string>>("--box", [o](const std::vector<std::string>& v) { o->b = box_of(v); },
+                                                   "centre and size as fractions, y from the top")
+      ->expected(4)
+      ->type_name("CX CY W H");
+  c->add_option_function<std::string>("--skip", [o](const std::string& v) { o->skip = list_of("--skip", v); },
+                                      "shape numbers of the main file left out")
+      ->type_name("I,J,...");
+  for (const char* name : {"--add", "--under"}) {
+    bool under = std::string(name) == "--under";
+    c->add_option_function<std::vector<std::string>>(
+         name,
+         [o, under, name](const std::vector<std::string>& v) {
+           o->extras.push_back({v[0], number_of(name, v[1]), number_of(name, v[2]), number_of(name, v[3]),
+                                number_of(name, v[4]), under, {}});
+         },
+         under ? "more art below the main art" : "more art over the main art: centred at CX,CY of its box, H of "
+                                                  "its height, turned DEG degrees")
+        ->expected(5)
+        ->type_name("FILE CX CY H DEG")
+        ->trigger_on_parse();
+  }
+  c->add_option_function<std::string>(
+       "--add-only",
+       [o](const std::string& v) {
+         if (o->extras.empty()) throw CLI::ValidationError("--add-only", "follows an --add or --under");
+         o->extras.back().only = list_of("--add-only", v);
+       },
+       "the shapes kept of the file added last")
+      ->type_name("I,J,...")
+      ->trigger_on_parse();
+  c->add_option_function<std::string>("--rotate", [o](const std::string& v) { o->rotate = number_of("--rotate", v); },
+                                      "turns the whole")
+      ->type_name("DEG");
+  c->add_option_function<std::string>(
+       "--recolour",
+       [o](const std::string& v) {
+         size_t eq = v.find('=');
+         if (eq == std::string::npos) bad_value("--recolour", v);
+         o->recolour[hex_colour("--recolour", v.substr(0, eq))] = hex_colour("--recolour", v.substr(eq + 1));
+       },
+       "swaps one colour for another")
+      ->type_name("RRGGBB=RRGGBB")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->trigger_on_parse();
+  c->add_option_function<std::string>(
+       "--backdrop",
+       [o](const std::string& v) {
+         o->backdrop = true;
+         o->backdrop_colour = hex_colour("--backdrop", v);
+       },
+       "a convex hull under the main art")
+      ->type_name("RRGGBB");
+  c->add_option("--preview", o->preview, "a look at the result")->type_name("OUT.ppm");
+}
+
+void picture_options(CLI::App* c, options* o) {
+  c->add_option_function<std::string>("--budget", [o](const std::string& v) { o->budget = whole_of("--budget", v, 1, 1000000); },
+                                      "triangles at most")
+      ->type_name("N");
+  c->add_option_function<std::string>("--colours", [o](const std::string& v) { o->colours = whole_of("--colours", v, 3, 99); },
+                                      "colour slots at most (99 by default)")
+      ->type_name("N");
+  c->add_option_function<std::string>("--reserve", [o](const std::string& v) { o->reserve.push_back(rgb_colour("--reserve", v)); },
+                                      "a fixed colour for the next of the first slots")
+      ->type_name("R,G,B")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->trigger_on_parse();
+  c->add_option_function<std::string>(
+       "--fill-holes",
+       [o](const std::string& v) {
+         o->fill_holes = true;
+         o->hole_colour = hex_colour("--fill-holes", v);
+       },
+       "holes become polygons of that colour over their shape")
+      ->type_name("RRGGBB");
+  c->add_option("--dark", o->dark, "a second file: every fill dark and edged")->type_name("OUT.cgm");
+  c->add_option_function<std::string>(
+       "--dark-edge",
+       [o](const std::string& v) {
+         o->dark_edge_set = true;
+         o->dark_edge = hex_colour("--dark-edge", v);
+       },
+       "the edge colour of the dark file")
+      ->type_name("RRGGBB");
+  c->add_option_function<std::string>("--stroke-dots", [o](const std::string& v) { o->stroke_dots = whole_of("--stroke-dots", v, 0, 30); },
+                                      "outline width in dots (0 drops the outlines)")
+      ->type_name("N");
+  c->add_option_function<std::string>("--min-opacity", [o](const std::string& v) { o->min_opacity = number_in("--min-opacity", v, 0, 1); },
+                                      "shapes fainter than A are left out (0.5 by default)")
+      ->type_name("A");
+}
+
+void drawing_options(CLI::App* c, options* o) {
+  c->add_option_function<std::string>("--segments", [o](const std::string& v) { o->segments = whole_of("--segments", v, 1, 1000000); },
+                                      "segments of the whole drawing")
+      ->type_name("N");
+  c->add_option_function<std::string>("--min-length", [o](const std::string& v) { o->min_length = number_in("--min-length", v, 0, 1e9); },
+                                      "shorter strokes are left out")
+      ->type_name("L");
+  c->add_option_function<std::vector<std::string>>(
+       "--curls",
+       [o](const std::vector<std::string>& v) {
+         int in = 0, out = 0;
+         if (!CLI::detail::lexical_cast(v[0], in) || in < 0) bad_value("--curls", v[0]);
+         if (!CLI::detail::lexical_cast(v[1], out) || out < 0) bad_value("--curls", v[1]);
+         o->curls_in = in;
+         o->curls_out = out;
+         o->curl_size = number_of("--curls", v[2]);
+         if (!(o->curl_size > 0)) bad_value("--curls", v[2]);
+       },
+       "curls of SIZE file units inside shape IN and outside shape OUT")
+      ->expected(3)
+      ->type_name("IN OUT SIZE");
 }
 
 void art_bounds(const std::vector<svg_shape>& v, double* bx0, double* by0, double* bx1, double* by1) {
@@ -623,6 +705,29 @@ bool write_cgm(const std::string& path, const std::string& name, const picture& 
   return std::fclose(f) == 0;
 }
 
+// Reads a written picture back through the demo's own loader: every filled polygon must come out with
+// its triangles, or the demo would show it as a bare outline or not at all.
+// The pictures read back stay reachable, as the demo keeps its own (the loader frees nothing).
+cgm_picture* read_back[4];
+int read_back_count;
+
+bool fills_load(const std::string& path) {
+  cgm_picture* p = cgm_load(path.c_str());
+  if (read_back_count < 4) read_back[read_back_count++] = p;
+  if (!p) {
+    std::fprintf(stderr, "svg2cgm: %s: the loader does not read it\n", path.c_str());
+    return false;
+  }
+  int index = 0;
+  for (const cgm_prim* q = p->prims; q; q = q->next, index++)
+    if ((q->flags & 2) && q->nvert >= 3 && q->ntri == 0) {
+      std::fprintf(stderr, "svg2cgm: %s: polygon %d (%d points) loses its fill in the loader\n", path.c_str(),
+                   index, q->nvert);
+      return false;
+    }
+  return true;
+}
+
 // A quick look: the frame scaled to 256x256, fills as the loader cuts them, outlines one pixel wide.
 void write_preview(const std::string& path, const picture& pic) {
   const int S = 256;
@@ -708,8 +813,9 @@ int run_picture(const std::string& in, const std::string& out, const options& o)
     dark_slot = static_cast<int>(pic.table.size());
   }
   std::string name = base_name(out);
-  if (!write_cgm(out, name, pic, 0)) return 1;
-  if (!o.dark.empty() && !write_cgm(o.dark, base_name(o.dark), pic, dark_slot, edge_slot)) return 1;
+  if (!write_cgm(out, name, pic, 0) || !fills_load(out)) return 1;
+  if (!o.dark.empty() && (!write_cgm(o.dark, base_name(o.dark), pic, dark_slot, edge_slot) || !fills_load(o.dark)))
+    return 1;
   if (!o.preview.empty()) write_preview(o.preview, pic);
   std::fprintf(stderr, "%s: %zu primitives, %d triangles, %zu colours, tolerance %.1f, %d pieces lost\n",
                name.c_str(), pic.prims.size(), tris, pic.table.size(), tol, lost);
@@ -954,7 +1060,7 @@ int run_stars(const std::string& out1, const std::string& out2) {
         return 1;
       }
     }
-    if (!write_cgm(outs[d], base_name(outs[d]), pic, 0)) return 1;
+    if (!write_cgm(outs[d], base_name(outs[d]), pic, 0) || !fills_load(outs[d])) return 1;
   }
   return 0;
 }
@@ -962,35 +1068,44 @@ int run_stars(const std::string& out1, const std::string& out2) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "picture") == 0) {
-    options o;
-    if (!parse_options(argc, argv, 4, &o)) return 2;
-    return run_picture(argv[2], argv[3], o);
+  CLI::App app{"Converts SVG clip art into the demo's CGM pictures and line drawings, and draws the stars."};
+  app.require_subcommand(1);
+  options po, dro;
+  std::string pic_in, pic_out, drw_in, drw_out, star1, star2, shapes_in;
+  CLI::App* picture = app.add_subcommand("picture", "filled polygons and outlines, a colour table of at most 99");
+  picture->add_option("IN.svg", pic_in)->required();
+  picture->add_option("OUT.cgm", pic_out)->required();
+  art_options(picture, &po);
+  picture_options(picture, &po);
+  CLI::App* drawing = app.add_subcommand("drawing", "the outlines as strokes of evenly spaced points");
+  drawing->add_option("IN.svg", drw_in)->required();
+  drawing->add_option("OUT.txt", drw_out)->required();
+  art_options(drawing, &dro);
+  drawing_options(drawing, &dro);
+  CLI::App* stars = app.add_subcommand("stars", "the two star shapes of the star field");
+  stars->add_option("OUT1.cgm", star1)->required();
+  stars->add_option("OUT2.cgm", star2)->required();
+  CLI::App* list = app.add_subcommand("shapes", "lists the shapes, to choose the numbers the options take");
+  list->add_option("IN.svg", shapes_in)->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return e.get_exit_code() == 0 ? 0 : 2;
   }
-  if (argc >= 4 && std::strcmp(argv[1], "drawing") == 0) {
-    options o;
-    if (!parse_options(argc, argv, 4, &o)) return 2;
-    return run_drawing(argv[2], argv[3], o);
+  if (*picture) return run_picture(pic_in, pic_out, po);
+  if (*drawing) return run_drawing(drw_in, drw_out, dro);
+  if (*stars) return run_stars(star1, star2);
+  // lists the shapes with their sizes and paint, to choose --skip and --add-only numbers
+  std::vector<svg_shape> v;
+  if (!read_one(shapes_in, {}, &v)) return 1;
+  for (size_t i = 0; i < v.size(); i++) {
+    std::vector<svg_shape> one{v[i]};
+    double x0, y0, x1, y1;
+    art_bounds(one, &x0, &y0, &x1, &y1);
+    std::printf("%zu: %.0fx%.0f at %.0f,%.0f fill %s%06x stroke %s%06x subpaths %zu\n", i, x1 - x0, y1 - y0, x0, y0,
+                v[i].has_fill ? "#" : "none:", v[i].fill, v[i].has_stroke ? "#" : "none:", v[i].stroke,
+                v[i].subpaths.size());
   }
-  if (argc == 4 && std::strcmp(argv[1], "stars") == 0) return run_stars(argv[2], argv[3]);
-  if (argc == 3 && std::strcmp(argv[1], "shapes") == 0) {
-    // lists the shapes with their sizes and paint, to choose --skip and --add-only numbers
-    std::vector<svg_shape> v;
-    if (!read_one(argv[2], {}, &v)) return 1;
-    for (size_t i = 0; i < v.size(); i++) {
-      std::vector<svg_shape> one{v[i]};
-      double x0, y0, x1, y1;
-      art_bounds(one, &x0, &y0, &x1, &y1);
-      std::printf("%zu: %.0fx%.0f at %.0f,%.0f fill %s%06x stroke %s%06x subpaths %zu\n", i, x1 - x0, y1 - y0, x0, y0,
-                  v[i].has_fill ? "#" : "none:", v[i].fill, v[i].has_stroke ? "#" : "none:", v[i].stroke,
-                  v[i].subpaths.size());
-    }
-    return 0;
-  }
-  std::fprintf(stderr,
-               "usage: svg2cgm picture IN.svg OUT.cgm [options]\n"
-               "       svg2cgm drawing IN.svg OUT.txt [options]\n"
-               "       svg2cgm stars OUT1.cgm OUT2.cgm\n"
-               "       svg2cgm shapes IN.svg\n");
-  return 2;
+  return 0;
 }

@@ -1,0 +1,168 @@
+// The demo's side of the host: command line, display check, stop signals, data folder search, frame pacing.
+#include "host.h"
+#include <SDL.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int scale_max = 8;
+constexpr uint32_t frame_thirds = 50;  // a frame at 60 a second lasts 50 thirds of a millisecond
+constexpr const char* usage_text =
+    "usage: jiverocket [-w] [--scale N]\n"
+    "       jiverocket --help | --version\n"
+    "Plays the demo full screen, or in a window with -w (or under a program name ending in w).\n"
+    "  -w          a window instead of the full screen\n"
+    "  --scale N   a window N times as large (1..8), pixels copied exactly; also JR_SCALE=N\n"
+    "  --help, -h  this text\n"
+    "  --version   the version\n"
+    "A click (a touch on the console) ends it; so do Ctrl+C and SIGTERM. It reads its files from data/.\n"
+    "Without a display, jiverocket-capture --mp4 FILE renders the whole demo to a video.\n";
+
+volatile std::sig_atomic_t caught;
+uint32_t due_thirds;  // when the next frame may start, in thirds of a millisecond
+int paced = -1;       // -1 until the driver is known
+
+void on_stop_signal(int signal) { caught = signal; }
+
+// A scale in 1..scale_max from the whole text, or 0.
+int parse_scale(const char* text) {
+  if (!text || !*text) return 0;
+  int v = 0;
+  for (const char* p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return 0;
+    v = v * 10 + (*p - '0');
+    if (v > scale_max) return 0;
+  }
+  return v;
+}
+
+int bad_scale(const char* where, const char* text) {
+  std::fprintf(stderr, "jiverocket: %s takes a whole number from 1 to %d, not \"%s\"\n", where, scale_max, text);
+  return 1;
+}
+
+bool has_data(const std::string& folder) {
+  struct stat st;
+  return stat((folder + "/data").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder of the running program, from the kernel's link to it; empty when unknown.
+std::string program_folder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  path[n] = 0;
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return {};
+  *slash = 0;
+  return path[0] ? path : "/";
+}
+}  // namespace
+
+int shell_scale = 1;
+
+int shell_parse_options(int argc, char** argv) {
+  if (const char* env = std::getenv("JR_SCALE"); env && *env) {
+    if (!(shell_scale = parse_scale(env))) return bad_scale("JR_SCALE", env);
+  }
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+      std::fputs(usage_text, stdout);
+      return 0;
+    }
+    if (!std::strcmp(a, "--version")) {
+      std::printf("jiverocket %s\n", JR_VERSION);
+      return 0;
+    }
+    if (!std::strcmp(a, "--scale")) {
+      if (i + 1 >= argc) return bad_scale("--scale", "");
+      if (!(shell_scale = parse_scale(argv[++i]))) return bad_scale("--scale", argv[i]);
+    } else if (!std::strncmp(a, "--scale=", 8)) {
+      if (!(shell_scale = parse_scale(a + 8))) return bad_scale("--scale", a + 8);
+    }
+  }
+  return -1;
+}
+
+void shell_catch_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started the demo (a background job, nohup) stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &sa, nullptr);
+  }
+}
+
+int shell_caught_signal() { return caught; }
+
+int shell_text_mode_driver(const char* name) {
+  return !std::strcmp(name, "aalib") || !std::strcmp(name, "caca");
+}
+
+int shell_check_display() {
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return 0;
+  if (const char* display = std::getenv("DISPLAY"); display && *display) return 0;
+  // The console has no X server: SDL draws on its frame buffer, which comes before the text-mode drivers.
+  if (access("/dev/fb0", R_OK | W_OK) == 0) return 0;
+  std::fputs("jiverocket: no display to show the demo on (no DISPLAY, no frame buffer); "
+             "jiverocket-capture --mp4 FILE renders it to a video instead\n", stderr);
+  return 1;
+}
+
+int shell_find_data(const char* program) {
+  if (has_data(".")) return 0;
+  char cwd[4096];
+  std::string searched = getcwd(cwd, sizeof cwd) ? std::string(cwd) + " (the current folder)" : "the current folder";
+  std::string beside = program_folder();
+  if (!beside.empty()) {
+    if (has_data(beside)) return chdir(beside.c_str()) == 0 ? 0 : 1;
+    searched += ", " + beside + " (the program's)";
+    // An archive unpacked anywhere keeps the installed layout: bin/ beside share/jiverocket/data/.
+    std::string unpacked = beside + "/../share/jiverocket";
+    if (has_data(unpacked)) return chdir(unpacked.c_str()) == 0 ? 0 : 1;
+    searched += ", " + unpacked;
+  }
+#ifdef JR_DATA_DIR
+  // The installed data folder is JR_DATA_DIR itself; the demo opens its files as data/..., from its parent.
+  std::string installed = JR_DATA_DIR;
+  std::string parent = installed.substr(0, installed.find_last_of('/'));
+  if (!parent.empty() && installed.size() > 5 && installed.compare(installed.size() - 5, 5, "/data") == 0) {
+    if (has_data(parent)) return chdir(parent.c_str()) == 0 ? 0 : 1;
+  }
+  searched += ", " + parent + " (the installed one)";
+#endif
+  std::fprintf(stderr, "%s: data/: no such folder in %s\n", program, searched.c_str());
+  return 1;
+}
+
+int shell_paced_driver(const char* name) {
+  static const char* const desktop[] = {"x11", "dga", "dummy", "Quartz", "windib", "directx", "quartz"};
+  for (const char* d : desktop)
+    if (!std::strcmp(name, d)) return 1;
+  return 0;
+}
+
+void shell_pace(uint32_t now) {
+  if (paced < 0) {
+    char name[32] = "";
+    paced = SDL_VideoDriverName(name, sizeof name) && shell_paced_driver(name);
+  }
+  if (!paced) return;
+  const uint32_t now_thirds = now * 3;
+  // A frame that came late (a slow scene) starts the count afresh rather than letting the next ones rush.
+  if (due_thirds == 0 || static_cast<int32_t>(now_thirds - due_thirds) > static_cast<int32_t>(3 * frame_thirds))
+    due_thirds = now_thirds;
+  due_thirds += frame_thirds;
+  int32_t ahead = static_cast<int32_t>(due_thirds - now_thirds);
+  if (ahead > 0) SDL_Delay(static_cast<uint32_t>(ahead) / 3);
+}

@@ -1,0 +1,32 @@
+// What the demo needs from the machine it runs on, beyond SDL: its command line, a display, the signals that
+// stop it, the folder that holds data/, and frame pacing where the screen's flip does not wait.
+//
+//   int r = shell_parse_options(argc, argv);   // -1: run the demo; otherwise exit with r (usage, version, error)
+//   shell_catch_signals();                     // before SDL starts, so that SDL leaves the handlers alone
+//   if (shell_check_display()) return 1;       // no display and no driver chosen: one line, no text-mode driver
+#pragma once
+#include <cstdint>
+
+extern int shell_scale;  // window enlargement, 1..8 (--scale N or JR_SCALE); above 1 the demo runs in a window
+
+// Reads --help/-h, --version and --scale N (also --scale=N, and JR_SCALE in the environment); every other
+// argument is left to the window rule. -1 to go on; 0 after printing usage or version; 1 after printing
+// what is wrong with a scale.
+int shell_parse_options(int argc, char** argv);
+// SIGINT and SIGTERM stop the frame loop and end the demo without the hand-over to the menu program.
+void shell_catch_signals();
+// The signal that asked the demo to stop, or 0.
+int shell_caught_signal();
+// 0 when SDL may pick its video driver: the user chose one (SDL_VIDEODRIVER), there is an X display, or a
+// frame buffer device; 1 after saying there is no display (the text-mode drivers are never let in).
+int shell_check_display();
+// 1 when the running video driver draws in a text terminal (the user must have chosen it).
+int shell_text_mode_driver(const char* name);
+// Makes the folder that holds data/ the current one: the current folder, else the program's own folder,
+// else ../share/jiverocket beside it (an unpacked archive), else the installed data folder. 0 ok; 1 after naming the folders searched, after `program`'s name.
+int shell_find_data(const char* program);
+// 1 when the video driver's flip does not wait for the display (desktops, the dummy driver): the loop then
+// keeps near 60 frames a second by sleeping. The console's frame buffer is left unpaced.
+int shell_paced_driver(const char* name);
+// Sleeps so that frames come no faster than one per 1000/60 ms on a paced driver; `now` is SDL_GetTicks.
+void shell_pace(uint32_t now);

@@ -1,0 +1,35 @@
+# The console's ARM920T runs ARMv4T code only: no instruction of the engine's libraries (shell, effects, cgm,
+# music, sound) may come from ARMv5 or later. Disassembles each library of an ARM build and names every such
+# instruction with its function; any other build has nothing to check (skipped).
+set -u
+build=$1
+objdump=arm-linux-gnueabi-objdump
+libs=()
+for d in shell effects cgm music sound; do libs+=("$build/$d/lib$d.a"); done
+for lib in "${libs[@]}"; do [ -f "$lib" ] || { echo "FAIL missing $lib"; exit 1; }; done
+if ! grep -q '^CMAKE_SYSTEM_PROCESSOR:.*=arm' "$build/CMakeCache.txt" 2>/dev/null &&
+   ! grep -q 'CMAKE_SYSTEM_PROCESSOR "arm"' "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null; then
+  echo "skipped: not an ARM build"; exit 77
+fi
+command -v "$objdump" >/dev/null || { echo "FAIL $objdump is not installed"; exit 1; }
+
+# Mnemonics from ARMv5 on (v5T/v5TE: blx, clz, bkpt, the DSP multiplies and saturating adds, ldrd/strd, pld,
+# the *2 coprocessor forms, mcrr/mrrc; v6 and later: exclusive loads and stores, byte reversal, extends,
+# saturation, packing, bit fields, movw/movt, barriers), each also with a condition suffix.
+v5='blx|clz|bkpt|ldrd|strd|pld|pldw|pli|smul[bt][bt]|smulw[bt]|smla[bt][bt]|smlaw[bt]|smlal[bt][bt]|qadd|qsub|qdadd|qdsub'
+v5+='|ldc2l?|stc2l?|mcr2|mrc2|cdp2|mcrr2?|mrrc2?'
+v6='ldrexb?h?d?|strexb?h?d?|clrex|rev|rev16|revsh|rbit|[su]xt[ab]?(b|h|b16)|sel|[su]sat(16)?|pkh(bt|tb)|bfi|bfc|[su]bfx'
+v6+='|movw|movt|mls|dmb|dsb|isb|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|[us]div|umaal|smmul r?|smmla r?|smmls r?|sm[ul]sd x?|smla[ld]x?|smls[ld]x?|yield|wfe|wfi|sev'
+v6=${v6// /}
+cond='(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
+found=$(for lib in "${libs[@]}"; do
+  "$objdump" -d --no-show-raw-insn "$lib" | awk -v re="^($v5|$v6)$cond([.][nw])?$" -v lib="${lib##*/}" '
+    /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); next }
+    /^ *[0-9a-f]+:\t/ { split($0, f, "\t"); split(f[2], m, " "); if (m[1] ~ re) print lib ": " fn ": " f[2] " " f[3] }'
+done)
+if [ -n "$found" ]; then
+  echo "FAIL instructions from ARMv5 or later in the engine's libraries:"
+  echo "$found" | arm-linux-gnueabi-c++filt 2>/dev/null || echo "$found"
+  exit 1
+fi
+echo "ok   no ARMv5-or-later instruction in ${libs[*]##*/}"

@@ -1,0 +1,118 @@
+# The capture stopped by SIGINT or SIGTERM, or by a full disk: the exit status, the line that says so, a WAV
+# whose header tells its true length, and no half-written frame or video left behind.
+set -u
+build=$1
+cap="$build/jiverocket-capture"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+check() {  # description, then a command that must succeed
+  local what=$1
+  shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; status=1; fi
+}
+le() {  # unsigned little-endian number of $3 bytes at offset $2 of file $1
+  od -An -tu"$3" -j "$2" -N "$3" --endian=little "$1" | tr -d ' '
+}
+wav_true() {  # the RIFF and data sizes of WAV $1 agree with its length
+  local size
+  size=$(stat -c %s "$1")
+  [ "$size" -ge 44 ] && [ "$(le "$1" 4 4) $(le "$1" 40 4)" = "$((size - 8)) $((size - 44))" ]
+}
+frames_whole() {  # every file in folder $1 is a complete 320x240 PPM
+  local f
+  for f in "$1"/*; do [ "$(stat -c %s "$f")" = 230415 ] || return 1; done
+}
+wait_for_files() {  # until folder $1 holds at least $2 files (10 s at most)
+  local i
+  for i in $(seq 200); do
+    [ "$(ls "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+cd "$build" || exit 1
+
+# A background job of a non-interactive shell starts with SIGINT ignored, which the capture keeps, as it
+# should for nohup; env gives it the default disposition a terminal's job has.
+for case in "INT 130" "TERM 143"; do
+  set -- $case
+  sig=$1 want=$2
+  dir=$work/$sig
+  env --default-signal=INT,TERM "$cap" --out "$dir" --wav "$dir.wav" 2>"$dir.err" &
+  pid=$!
+  wait_for_files "$dir" 20
+  kill -s "$sig" "$pid"
+  wait "$pid"
+  rc=$?
+  n=$(sed -n 's/^jiverocket-capture: interrupted after \([0-9]*\) frames$/\1/p' "$dir.err")
+  check "SIG$sig: exit status $want and the frame count said ($rc, ${n:-no line})" test "$rc" = "$want" -a -n "$n"
+  check "SIG$sig: as many whole frame files as frames said" test "$(ls "$dir" | wc -l)" = "${n:-x}"
+  frames_whole "$dir"
+  check "SIG$sig: no half-written frame" test $? = 0
+  check "SIG$sig: the WAV header tells the true length" wav_true "$dir.wav"
+  samples=$(( ($(stat -c %s "$dir.wav") - 44) / 2 ))
+  # Frame f is drawn once the sound is out past its moment, f * 44100 / 50 samples.
+  check "SIG$sig: the WAV holds the sound of the frames drawn ($samples samples for ${n:-?} frames)" \
+    test "$samples" -gt $(( (${n:-1} - 1) * 882 ))
+done
+
+# Interrupting an MP4 export leaves no video, no temporary file and no encoder running.
+mkdir "$work/mp4"
+env --default-signal=INT,TERM "$cap" --mp4 "$work/mp4/demo.mp4" 2>"$work/mp4.err" &
+pid=$!
+sleep 2
+kill -s INT "$pid"
+wait "$pid"
+rc=$?
+check "MP4 interrupted: exit status 130 and the line ($rc)" test "$rc" = 130 -a "$(grep -c 'interrupted after' "$work/mp4.err")" = 1
+check "MP4 interrupted: nothing left in its folder" test -z "$(ls -A "$work/mp4")"
+none_running_on() {  # no process has folder $1 on its command line
+  local c args
+  for c in /proc/[0-9]*/cmdline; do
+    args=$( { tr '\0' ' ' <"$c"; } 2>/dev/null)
+    [[ $args == *"$1"* ]] && return 1
+  done
+  return 0
+}
+check "MP4 interrupted: no ffmpeg left running" none_running_on "$work/mp4/"
+
+# ^C on a terminal reaches the whole foreground group; ffmpeg runs in a group of its own and is stopped by
+# the capture, so the result is the same as a signal to the capture alone.
+mkdir "$work/tty"
+(sleep 2; printf '\003'; sleep 2) |
+  script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
+check "^C on a terminal: exit status 130 and the line" \
+  test "$(grep -c 'rc=130' "$work/tty.out") $(grep -c 'interrupted after' "$work/tty.out")" = "1 1"
+check "^C on a terminal: nothing left in the MP4's folder" test -z "$(ls -A "$work/tty")"
+
+# A full disk: a 1 MB file system in a mount namespace of our own (needs root).
+mkdir "$work/mnt"
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -c '
+    mount -t tmpfs -o size=1m tmpfs "$1" || exit 9
+    "$2" --out "$1/f" --wav "$1/a.wav" --seconds 5 2>"$1/err"
+    echo "$?" >"$1/rc"
+    cp -r "$1" "$3/full"
+    rm -rf "$1"/*
+    mkdir "$1/v"
+    "$2" --mp4 "$1/v/demo.mp4" --seconds 30 2>"$3/full/mp4.err"
+    echo "$?" >"$3/full/mp4.rc"
+    ls -A "$1/v" >"$3/full/mp4.left"' _ "$work/mnt" "$cap" "$work" 2>/dev/null
+  if [ -f "$work/full/rc" ]; then
+    check "full disk: status 1 and the reason named" \
+      test "$(cat "$work/full/rc") $(grep -c 'No space left on device' "$work/full/err")" = "1 1"
+    frames_whole "$work/full/f"
+    check "full disk: no half-written frame" test $? = 0
+    check "full disk: the WAV is true or gone" bash -c '[ ! -e "$1" ] || { s=$(stat -c %s "$1"); [ "$(od -An -tu4 -j40 -N4 --endian=little "$1" | tr -d " ")" = $((s - 44)) ]; }' _ "$work/full/a.wav"
+    check "full disk, MP4: status 1 and \"no video written\" said" \
+      test "$(cat "$work/full/mp4.rc") $(grep -c 'no video written\|cannot write its sound' "$work/full/mp4.err")" = "1 1"
+    check "full disk, MP4: nothing left in its folder" test ! -s "$work/full/mp4.left"
+  else
+    echo "skip full disk: no tmpfs in a private mount namespace here"
+  fi
+fi
+"$cap" --positions >/dev/full 2>"$work/err"
+rc=$?
+check "--positions to a full disk: status 1 and the reason named" test "$rc $(grep -c 'No space left on device' "$work/err")" = "1 1"
+exit $status

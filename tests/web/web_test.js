@@ -1,0 +1,257 @@
+// The browser test: serves the built page, plays it in headless Chromium and checks what a person would see.
+//
+//   node web_test.js PAGE_DIR CAPTURE_PROGRAM CAPTURE_DIR OUT_DIR
+//
+// PAGE_DIR holds index.html and its files; CAPTURE_PROGRAM is the desktop's capture program, run in
+// CAPTURE_DIR (where its data/ is) for the frames to compare with; OUT_DIR receives page.png and failures.
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const [pageDir, captureProgram, captureDir, outDir] = process.argv.slice(2);
+const W = 320, H = 240, TOP = 20, ROWS = 200;
+// Times after the first row (ms) at which the page's screen is compared with the desktop's: the title, the
+// title rings, the growing line drawing and the kaleidoscope, each well inside its scene.
+const SAMPLE_MS = [5000, 21000, 40000, 60000];
+// The page's music runs ahead of its clock by the audio it has queued (50 ms plus three 2048-sample
+// buffers, about 190 ms) and a scene's own clock starts on the frame that first shows it, which comes up to
+// a frame late. So each page frame is matched against the desktop's frames of the 400 ms around its time.
+const WINDOW_MS = 400, WINDOW_STEP = 10;
+// Two screens agree on a pixel when every component is within 8: the desktop's pixels pass through 16 bits
+// (5 or 6 bits a component, widened by repeating the top bits), the page's keep all 8.
+const TOLERANCE = 8;
+const MIN_AGREEMENT = 0.9;
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The fraction of the 320x200 picture in which two RGBA or RGB screens of 320x240 agree.
+function agreement(page, desktop, desktopStride) {
+  let same = 0;
+  for (let y = TOP; y < TOP + ROWS; y++)
+    for (let x = 0; x < W; x++) {
+      const a = (y * W + x) * 4, b = (y * W + x) * desktopStride;
+      if (Math.abs(page[a] - desktop[b]) <= TOLERANCE && Math.abs(page[a + 1] - desktop[b + 1]) <= TOLERANCE &&
+          Math.abs(page[a + 2] - desktop[b + 2]) <= TOLERANCE)
+        same++;
+    }
+  return same / (W * ROWS);
+}
+
+// The desktop's frames at the given ms after the first row, from its capture on a 1000 fps virtual clock
+// (so frame n is drawn at n ms), as PPM files in a folder of their own.
+function desktopFrames(times) {
+  const sorted = [...new Set(times)].sort((a, b) => a - b);
+  const dir = fs.mkdtempSync(path.join(outDir, 'desktop-'));
+  execFileSync(captureProgram, ['--fps', '1000', '--frames-at', sorted.join(','), '--out', dir, '--wav', path.join(dir, 'sound.wav')],
+               { cwd: captureDir, stdio: ['ignore', 'ignore', 'inherit'] });
+  const frames = new Map();
+  for (const t of sorted) {
+    const ppm = fs.readFileSync(path.join(dir, `frame_${String(t).padStart(5, '0')}.ppm`));
+    frames.set(t, ppm.subarray(ppm.length - W * H * 3));
+  }
+  fs.rmSync(dir, { recursive: true });
+  return frames;
+}
+
+// The canvas's pixels with the time and music position of the frame they show, read in one go.
+const grab = `() => {
+  const c = document.getElementById('canvas'), d = c.getContext('2d').getImageData(0, 0, ${W}, ${H}).data;
+  let bin = '';
+  for (let i = 0; i < d.length; i += 8192) bin += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+  return { tid: Module._web_tid(), position: Module._web_position(), pixels: btoa(bin) };
+}`;
+
+async function main() {
+  const server = await serve(path.resolve(pageDir));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({
+    executablePath: execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync'],
+  });
+  const page = await browser.newPage({ viewport: { width: 1000, height: 720 } });
+  const errors = [];
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', e => errors.push(e.message));
+  page.on('requestfailed', r => errors.push(`${r.url()}: ${r.failure().errorText}`));
+  // Every AudioContext the page makes is kept where the test can see its state.
+  await page.addInitScript(() => {
+    const Original = window.AudioContext;
+    window.__audioContexts = [];
+    window.AudioContext = function (...args) {
+      const context = new Original(...args);
+      window.__audioContexts.push(context);
+      return context;
+    };
+    window.AudioContext.prototype = Original.prototype;
+  });
+  // Playwright's evaluate counts as a user gesture, which would let audio start without a click; the
+  // browser's own protocol reads the page without one.
+  const cdp = await page.context().newCDPSession(page);
+  async function look(expression) {
+    const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  }
+  const status = () => look(`({ state: Module._web_state_now(), position: Module._web_position(), tid: Module._web_tid(),
+    frames: Module._web_frames(), frameMs: Module._web_frame_ms(), notice: document.getElementById('notice').textContent,
+    audio: window.__audioContexts.map(c => c.state), audioTime: window.__audioContexts.map(c => c.currentTime),
+    activated: navigator.userActivation.hasBeenActive })`);
+  async function waitFor(test, what, ms) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const s = await status().catch(() => null);
+      if (s && test(s)) return s;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s)}`);
+      await new Promise(r => setTimeout(r, 50));
+    }
+  }
+
+  await page.goto(url);
+  const canvas = await look(`(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, x: r.x + r.width / 2, y: r.y + r.height / 2,
+             rendering: getComputedStyle(c).imageRendering }; })()`).catch(() => null);
+  check(canvas && canvas.w === W && canvas.h === H, `the canvas is ${W}x${H} (${canvas && canvas.w}x${canvas && canvas.h})`);
+  check(canvas && canvas.cssW % W === 0 && canvas.cssW / W === canvas.cssH / H && canvas.cssW >= W,
+        `the canvas is shown at a whole scale (${canvas && canvas.cssW}x${canvas && canvas.cssH} css pixels)`);
+  check(canvas && canvas.rendering === 'pixelated', `the canvas is scaled with pixelated rendering (${canvas && canvas.rendering})`);
+
+  // Before any click: the page waits, nothing plays, and the test itself has not given it a gesture.
+  let s = await waitFor(s => s.state === 0, 'the click-to-start state', 30000);
+  await new Promise(r => setTimeout(r, 1500));
+  s = await status();
+  check(s.state === 0 && s.notice === 'click to start', `before the first click the page says "${s.notice}"`);
+  check(!s.audio.includes('running') && s.frames === 0,
+        `before the first click no audio runs and no frame is drawn (audio ${JSON.stringify(s.audio)}, frames ${s.frames})`);
+  check(!s.activated, 'the page has had no user gesture before the click');
+
+  // The first click starts the music and its clock.
+  await page.mouse.click(canvas.x, canvas.y);
+  s = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to play', 15000);
+  check(s.audio.length === 1 && s.audio[0] === 'running', `after the click one AudioContext is running (${JSON.stringify(s.audio)})`);
+  check(s.tid < 1000 && s.position >= 0 && s.position < 10,
+        `the first frames come at the start of the music (tid ${s.tid} ms, position ${s.position})`);
+  const t0 = Date.now(), first = s;
+
+  // The screen at the sample times, each with the time and music position it was drawn for.
+  const samples = [];
+  let previous = null, changes = 0;
+  for (const at of SAMPLE_MS) {
+    await waitFor(s => s.tid >= at, `tid ${at}`, at + 20000);
+    const shot = await look(`(${grab})()`);
+    shot.pixels = Buffer.from(shot.pixels, 'base64');
+    if (previous && !previous.equals(shot.pixels)) changes++;
+    previous = shot.pixels;
+    samples.push(shot);
+    if (at === SAMPLE_MS[SAMPLE_MS.length - 1]) await page.screenshot({ path: path.join(outDir, 'page.png') });
+  }
+  s = await status();
+  check(changes === SAMPLE_MS.length - 1, `the screen changes over time (${changes} of ${SAMPLE_MS.length - 1} samples differ)`);
+  const played = s, fps = (s.frames - first.frames) * 1000 / (s.tid - first.tid), perFrame = s.frameMs / s.frames;
+  check(s.audioTime[0] > (Date.now() - t0) / 1000 - 2, `the audio clock runs with the wall clock (${s.audioTime[0].toFixed(1)} s)`);
+
+  // A second click ends the demo; the page says so, draws no more and offers to play again.
+  await page.mouse.click(canvas.x, canvas.y);
+  s = await waitFor(s => s.state === 3, 'the end after the second click', 5000);
+  const ended = s;
+  await new Promise(r => setTimeout(r, 500));
+  s = await status();
+  check(s.frames === ended.frames && s.position === ended.position,
+        `after the second click no frame is drawn and the music stands (frames ${ended.frames} -> ${s.frames}, position ${s.position})`);
+  check(/click to play again/.test(s.notice), `the page says "${s.notice}"`);
+  await page.mouse.click(canvas.x, canvas.y);
+  s = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to play again', 15000);
+  check(s.position < 10 && s.tid < 1000, `a third click plays it again from the start (tid ${s.tid} ms, position ${s.position})`);
+
+
+  // Without Web Audio the demo plays on the silent device, whose ticks the frame loop runs by the clock:
+  // the screen must still keep to the music's time.
+  const quiet = await browser.newPage({ viewport: { width: 1000, height: 720 } });
+  const quietMessages = [];
+  // Chromium's hint that canvas readbacks could be faster is not the page's to answer.
+  quiet.on('console', m => {
+    if ((m.type() === 'error' || m.type() === 'warning') && !/willReadFrequently/.test(m.text())) quietMessages.push(m.text());
+  });
+  quiet.on('pageerror', e => quietMessages.push(e.message));
+  await quiet.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+  await quiet.goto(url);
+  await quiet.waitForFunction(() => window.Module && Module._web_state_now && Module._web_state_now() === 0);
+  await quiet.mouse.click(canvas.x, canvas.y);
+  await quiet.waitForFunction(() => Module._web_tid() >= 5000 && Module._web_state_now() === 2, null, { timeout: 20000 });
+  const silentShot = await quiet.evaluate(`(${grab})()`);
+  silentShot.pixels = Buffer.from(silentShot.pixels, 'base64');
+  silentShot.silent = true;
+  check(quietMessages.length === 1 && /no sound/.test(quietMessages[0]),
+        `without Web Audio the page says only that it plays without sound (${quietMessages.join(' | ')})`);
+  await quiet.close();
+
+  // The same moments on the desktop: each page frame must agree with a desktop frame of its own time, and
+  // more closely than with any frame of the other samples' times.
+  const compared = [...samples, silentShot];
+  const times = [];
+  for (const sm of compared)
+    for (let t = sm.tid - WINDOW_MS / 2; t <= sm.tid + WINDOW_MS / 2; t += WINDOW_STEP) if (t >= 0) times.push(t);
+  const desktop = desktopFrames(times);
+  const best = (sm, other) => {
+    let b = { agreement: -1, t: -1 };
+    for (let t = other.tid - WINDOW_MS / 2; t <= other.tid + WINDOW_MS / 2; t += WINDOW_STEP) {
+      if (t < 0) continue;
+      const a = agreement(sm.pixels, desktop.get(t), 3);
+      if (a > b.agreement) b = { agreement: a, t };
+    }
+    return b;
+  };
+  for (const sm of compared) {
+    const own = best(sm, sm);
+    const rival = Math.max(...samples.filter(o => Math.abs(o.tid - sm.tid) > 2000).map(o => best(sm, o).agreement));
+    check(own.agreement >= MIN_AGREEMENT && own.agreement > rival,
+          `the ${sm.silent ? 'silent ' : ''}page at tid ${sm.tid} ms (position ${sm.position}) shows the desktop's frame of ${own.t} ms: ` +
+          `${(100 * own.agreement).toFixed(1)}% of pixels agree, ${(100 * rival).toFixed(1)}% at best with other moments`);
+    if (own.agreement < MIN_AGREEMENT) {
+      const ppm = (pixels, stride) => {
+        const out = Buffer.alloc(W * H * 3);
+        for (let i = 0; i < W * H; i++) for (let c = 0; c < 3; c++) out[3 * i + c] = pixels[stride * i + c];
+        return Buffer.concat([Buffer.from(`P6\n${W} ${H}\n255\n`), out]);
+      };
+      fs.writeFileSync(path.join(outDir, `page_${sm.tid}.ppm`), ppm(sm.pixels, 4));
+      fs.writeFileSync(path.join(outDir, `desktop_${own.t}.ppm`), ppm(desktop.get(own.t), 3));
+    }
+  }
+
+  check(errors.length === 0, `no uncaught error and no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  console.log(`benchmark: ${fps.toFixed(1)} frames per second in headless Chromium over ${(played.tid / 1000).toFixed(0)} s ` +
+              `of the demo; a frame takes ${perFrame.toFixed(2)} ms to draw and present, room for ${(1000 / perFrame).toFixed(0)} a second`);
+  await browser.close();
+  server.close();
+}
+
+main().then(() => {
+  console.log(failures ? `${failures} check(s) failed` : 'all browser checks passed');
+  process.exit(failures ? 1 : 0);
+}, e => {
+  console.log(`FAIL ${e.stack || e}`);
+  process.exit(1);
+});
