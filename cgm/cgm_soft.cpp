@@ -145,7 +145,8 @@ constexpr int64_t wide_x_limit = int64_t{1} << 30;  // 16384 pixels: as far off 
 
 // The x (16.16 pixels) of the edge from (xa, ra) to (xb, rb), rb > ra, at `row`, and its step per row:
 // ((xb - xa) << 14) / (rb - ra), truncated toward zero.
-static void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, uint32_t* x, uint32_t* slope) {
+[[gnu::always_inline]] static inline void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, uint32_t* x,
+                                                  uint32_t* slope) {
   int32_t run = static_cast<int32_t>(static_cast<uint32_t>(xb - xa) << scale_shift);
   *slope = static_cast<uint32_t>(divide_truncating(run, rb - ra));
   *x = (static_cast<uint32_t>(xa) << scale_shift) + static_cast<uint32_t>(row - ra) * *slope;
