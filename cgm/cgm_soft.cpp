@@ -161,29 +161,32 @@ static int32_t span_value(int64_t v) {
   return static_cast<int32_t>(v < -wide_x_limit ? -wide_x_limit : v > wide_x_limit ? wide_x_limit : v);
 }
 
-// Row r from the nearest column of lo to the nearest column of hi (16.16), clipped to the buffer.
+// Row r from the nearest column of lo to the nearest column of hi (16.16), clipped to the buffer. Without
+// Clip the caller knows both columns lie in 0..319 already.
+template <bool Clip>
 [[gnu::always_inline]] static inline void span(uint8_t* buffer, int32_t r, int32_t lo, int32_t hi, uint8_t ink) {
   int32_t xr = (hi + span_round) >> model_shift;
-  if (xr < 0) return;
   int32_t xl = (lo + span_round) >> model_shift;
-  if (xl > columns - 1) return;
-  if (xr > columns - 1) xr = columns - 1;
-  if (xl < 0) xl = 0;
-  if (xl <= xr) fill_bytes(buffer + r * columns + xl, xr - xl + 1, ink);
+  if constexpr (Clip) {
+    if (xr < 0 || xl > columns - 1) return;
+    if (xr > columns - 1) xr = columns - 1;
+    if (xl < 0) xl = 0;
+  }
+  fill_bytes(buffer + r * columns + xl, xr - xl + 1, ink);
 }
-template <typename T>
+template <bool Clip, typename T>
 [[gnu::always_inline]] static inline void span2(uint8_t* buffer, int32_t r, T a, T b, uint8_t ink) {
   int32_t p = span_value(a), q = span_value(b);
   if (p < q)
-    span(buffer, r, p, q, ink);
+    span<Clip>(buffer, r, p, q, ink);
   else
-    span(buffer, r, q, p, ink);
+    span<Clip>(buffer, r, q, p, ink);
 }
 
 // Corners sorted by row (r[0] <= r[1] <= r[2], r[0] < r[2]); rows top..bottom lie on the buffer. Each row
 // spans from the leftmost to the rightmost x of the edges that reach it: the long edge 0-2 always, the edge
 // 0-1 down to row r[1], the edge 1-2 from row r[1]; an edge within one row is left out.
-template <typename T>
+template <typename T, bool Clip>
 static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top, int32_t bottom,
                           uint8_t ink) {
   T ax, as;
@@ -194,7 +197,7 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
     T bx, bs;
     edge_at(x[0], r[0], x[1], mid, top, &bx, &bs);
     int32_t stop = mid - 1 < bottom ? mid - 1 : bottom;
-    for (; row <= stop; row++, ax += as, bx += bs) span2(buffer, row, ax, bx, ink);
+    for (; row <= stop; row++, ax += as, bx += bs) span2<Clip>(buffer, row, ax, bx, ink);
     if (row == mid && row <= bottom) {
       int32_t p = span_value(ax), q = span_value(bx);
       int32_t lo = p < q ? p : q, hi = p < q ? q : p;
@@ -204,7 +207,7 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
         if (c < lo) lo = c;
         if (c > hi) hi = c;
       }
-      span(buffer, row, lo, hi, ink);
+      span<Clip>(buffer, row, lo, hi, ink);
       row++;
       ax += as;
     }
@@ -212,7 +215,7 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
   if (row <= bottom && mid < r[2]) {
     T cx, cs;
     edge_at(x[1], mid, x[2], r[2], row, &cx, &cs);
-    for (; row <= bottom; row++, ax += as, cx += cs) span2(buffer, row, ax, cx, ink);
+    for (; row <= bottom; row++, ax += as, cx += cs) span2<Clip>(buffer, row, ax, cx, ink);
   }
 }
 
@@ -239,10 +242,13 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   if (x2 > hi) hi = x2;
   if (hi <= -2 || lo >= 4 * columns - 1) return;
   auto ink = static_cast<uint8_t>(colour);
-  if (lo > -narrow_x && hi < narrow_x)
-    fill_triangle<uint32_t>(buffer, x, r, top, bottom, ink);
+  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span.
+  if (lo >= -1 && hi <= 4 * columns - 2)
+    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
+  else if (lo > -narrow_x && hi < narrow_x)
+    fill_triangle<uint32_t, true>(buffer, x, r, top, bottom, ink);
   else
-    fill_triangle<int64_t>(buffer, x, r, top, bottom, ink);
+    fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
 }
 
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {
