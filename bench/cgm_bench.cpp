@@ -1,7 +1,9 @@
 // Speed of the vector pictures: one frame of a picture of 1,000 triangles and 200 outline segments, and
-// the load of the largest real drawing at hand (an xfig map of 2,529 points in one element).
+// the load of the largest real drawing at hand (an xfig map of 2,529 points in one element), and the loads of
+// the shapes that ear clipping finds hardest, at the loader's point limit.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,6 +107,60 @@ void BM_load_largest_real_drawing(benchmark::State& state) { load_largest_real_d
 void BM_load_largest_real_drawing_filled(benchmark::State& state) { load_largest_real_drawing(state, true); }
 BENCHMARK(BM_load_largest_real_drawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_largest_real_drawing_filled)->Unit(benchmark::kMillisecond);
+
+// The shapes that cost ear clipping the most, at the loader's point limit: a spiral band (every ear near
+// the other turns), a comb of thin teeth, and a star of sharp spikes. Each is one filled polygon.
+std::vector<int32_t> worst_shape(int kind, int32_t n) {
+  std::vector<int32_t> p;
+  auto add = [&](double x, double y) {
+    p.push_back(static_cast<int32_t>(x));
+    p.push_back(static_cast<int32_t>(y));
+  };
+  if (kind == 0) {
+    int32_t half = n / 2;
+    double step = 50000.0 / half;  // the band's radius grows by about 50000 over the turns
+    for (int32_t i = 0; i < half; i++)
+      add(60000 + (2000 + step * i) * std::cos(i * 0.05), 60000 + (2000 + step * i) * std::sin(i * 0.05));
+    for (int32_t i = half - 1; i >= 0; i--)
+      add(60000 + (1900 + step * i) * std::cos(i * 0.05), 60000 + (1900 + step * i) * std::sin(i * 0.05));
+  } else if (kind == 1) {
+    int32_t teeth = n / 4;
+    for (int32_t t = 0; t < teeth; t++) {
+      add(20.0 * t, t == 0 ? 0 : 100);
+      add(20.0 * t, 10000);
+      add(20.0 * t + 10, 10000);
+      add(20.0 * t + 10, t == teeth - 1 ? 0 : 100);
+    }
+  } else {
+    for (int32_t i = 0; i < n; i++) {
+      double angle = 6.283185307179586 * i / n, radius = i % 2 ? 3000 : 60000;
+      add(60000 + radius * std::cos(angle), 60000 + radius * std::sin(angle));
+    }
+  }
+  return p;
+}
+
+void BM_load_worst_shape_at_the_limit(benchmark::State& state) {
+  const char* names[] = {"spiral", "comb", "star"};
+  std::vector<int32_t> p = worst_shape(static_cast<int>(state.range(0)), cgm_max_points);
+  std::string text = "BEGMF 'worst'; colrtable 1 255 0 0;\nintstyle SOLID; fillcolr 1; polygon";
+  for (size_t i = 0; i < p.size(); i += 2) text += " (" + std::to_string(p[i]) + "," + std::to_string(p[i + 1]) + ")";
+  text += ";\nENDMF;\n";
+  std::string path = temp_path((std::string("cgm_bench_") + names[state.range(0)] + ".cgm").c_str());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  int32_t tris = 0;
+  for (auto _ : state) {
+    cgm_picture* picture = cgm_load(path.c_str());
+    benchmark::DoNotOptimize(picture);
+    tris = picture && picture->prims ? picture->prims->ntri : -1;
+  }
+  state.SetLabel(names[state.range(0)]);
+  state.counters["points"] = static_cast<double>(p.size() / 2);
+  state.counters["triangles"] = tris;  // points - 2 when the shape was cut whole
+}
+BENCHMARK(BM_load_worst_shape_at_the_limit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,8 @@ constexpr int32_t box_start = 10000;
 constexpr int32_t lowest_start = 1000000;
 
 uint32_t clut[clut_size];
+const char* cgm_errorstr = "";
+static char error_text[96];
 
 static std::vector<int32_t> vrt;  // points of the element being read, x then y
 static char token[token_size];
@@ -122,7 +124,11 @@ static int32_t held_coordinate(int32_t v) {
   return v;
 }
 
-// Reads "(x,y)" points into vrt up to the ";" right after a ")". False when the file ended first.
+// Set when an element has more points than cgm_max_points; the load then ends and returns null.
+static bool too_many_points;
+
+// Reads "(x,y)" points into vrt up to the ";" right after a ")". False when the file ended first, or when
+// the element passes cgm_max_points (too_many_points is then set).
 // A point whose x or y is not a number is dropped; the search for the next "(" goes on from there.
 static bool read_points() {
   vrt.clear();
@@ -143,6 +149,10 @@ static bool read_points() {
         next_char();  // the ")"
         x = held_coordinate(x);
         y = held_coordinate(y);
+        if (vrt.size() >= 2 * static_cast<size_t>(cgm_max_points)) {
+          too_many_points = true;
+          return false;
+        }
         vrt.push_back(x);
         vrt.push_back(y);
         widen_box(x, y);
@@ -196,10 +206,33 @@ static void normalise(cgm_picture* picture) {
   int64_t w = static_cast<int64_t>(max_x) - min_x, h = static_cast<int64_t>(max_y) - min_y;
   int64_t s = (w > h ? w : h) / 2;
   if (s == 0) s = 1;
+  // Every point lies in the box, so |v - centre| stays within s + 2. For the boxes of real pictures the
+  // quotients d * 65536 / s of d = 0 .. s + 2 are tabled by adding 65536 / s and carrying the remainders,
+  // which the handheld does without a single 64-bit division; other offsets are divided.
+  std::vector<int32_t> table;
+  if (s > 0 && s <= 65536) {  // a picture without points has a negative size and no table
+    table.resize(static_cast<size_t>(s) + 3);
+    const int32_t step = static_cast<int32_t>(65536 / s), rest = static_cast<int32_t>(65536 % s);
+    int32_t q = 0, r = 0;
+    for (size_t d = 1; d < table.size(); d++) {
+      q += step;
+      r += rest;
+      if (r >= s) {
+        q++;
+        r -= static_cast<int32_t>(s);
+      }
+      table[d] = q;
+    }
+  }
+  auto scaled = [&](int64_t d) {
+    int64_t m = d < 0 ? -d : d;
+    if (m < static_cast<int64_t>(table.size())) return d < 0 ? -table[static_cast<size_t>(m)] : table[static_cast<size_t>(m)];
+    return held(d * 65536 / s);
+  };
   auto convert = [&](int32_t* v, int64_t points) {
     for (int64_t i = 0; i < points; i++) {
-      v[2 * i] = held((static_cast<int64_t>(v[2 * i]) - cx) * 65536 / s);
-      v[2 * i + 1] = held((static_cast<int64_t>(v[2 * i + 1]) - cy) * 65536 / s);
+      v[2 * i] = scaled(static_cast<int64_t>(v[2 * i]) - cx);
+      v[2 * i + 1] = scaled(static_cast<int64_t>(v[2 * i + 1]) - cy);
     }
   };
   for (cgm_prim* p = picture->prims; p; p = p->next) {
@@ -295,6 +328,7 @@ static void read_body(cgm_picture* picture, int32_t* slots) {
       char kind[token_size];
       std::strcpy(kind, token);
       bool complete = read_points();
+      if (too_many_points) return;
       if (complete || !vrt.empty()) add_primitive(tail, kind);
       if (!complete) return;
     }
@@ -314,8 +348,12 @@ static bool read_file(const char* path) {
 }
 
 cgm_picture* cgm_load(const char* path) {
+  cgm_errorstr = "cannot be opened";
   if (!read_file(path)) return nullptr;
+  cgm_errorstr = "is not a CGM clear-text picture (no BEGMF first)";
   if (!read_token() || std::strcmp(token, "BEGMF") != 0) return nullptr;
+  cgm_errorstr = "";
+  too_many_points = false;
 
   fill_slot = line_slot = 1;
   current_width = 1;
@@ -328,6 +366,21 @@ cgm_picture* cgm_load(const char* path) {
   bool found = false;
   while (!found && read_token()) found = std::strcmp(token, "colrtable") == 0;
   if (found && read_first_table(picture, &slots)) read_body(picture, &slots);
+  if (too_many_points) {
+    for (cgm_prim* p = picture->prims; p;) {
+      cgm_prim* next = p->next;
+      delete[] p->vert;
+      delete[] p->tri;
+      delete p;
+      p = next;
+    }
+    std::snprintf(error_text, sizeof error_text, "has an element of more than %d points", static_cast<int>(cgm_max_points));
+    cgm_errorstr = error_text;
+    text.clear();
+    text.shrink_to_fit();
+    delete picture;
+    return nullptr;
+  }
 
   normalise(picture);
   picture->ncolors = slots;
@@ -347,6 +400,72 @@ int32_t leftof(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t tx, int32
                                                                                                               : 0;
 }
 
+namespace {
+
+// The remaining points of a polygon in a grid of cells, so that the search for a point inside an ear looks
+// only at the cells under the ear's bounding box. Points are named by their place in the original list.
+struct point_grid {
+  int32_t x0 = 0, y0 = 0;
+  int shift_x = 0, shift_y = 0;  // cells are powers of two wide and high: a cell is found by shifts
+  int32_t columns = 1, rows = 1;
+  std::vector<int32_t> first;  // per cell: start of its names in `names` (columns * rows + 1 entries)
+  std::vector<int32_t> names;
+  std::vector<uint8_t> gone;   // per point: cut off already
+
+  // Coordinates lie within +-(2^30 - 1), so every offset from the box's corner fits 32 unsigned bits.
+  int32_t column_of(int32_t x) const {
+    return static_cast<int32_t>(std::min<uint32_t>((static_cast<uint32_t>(x) - static_cast<uint32_t>(x0)) >> shift_x,
+                                                   static_cast<uint32_t>(columns - 1)));
+  }
+  int32_t row_of(int32_t y) const {
+    return static_cast<int32_t>(std::min<uint32_t>((static_cast<uint32_t>(y) - static_cast<uint32_t>(y0)) >> shift_y,
+                                                   static_cast<uint32_t>(rows - 1)));
+  }
+
+  void build(const int32_t* points, int32_t n) {
+    int32_t lo_x = points[0], hi_x = points[0], lo_y = points[1], hi_y = points[1];
+    for (int32_t i = 1; i < n; i++) {
+      lo_x = std::min(lo_x, points[2 * i]);
+      hi_x = std::max(hi_x, points[2 * i]);
+      lo_y = std::min(lo_y, points[2 * i + 1]);
+      hi_y = std::max(hi_y, points[2 * i + 1]);
+    }
+    // About one point a cell: about as many columns as rows, over the points' bounding box.
+    int32_t across = 1;
+    while (across * across < n) across++;
+    auto shift_for = [&](uint32_t extent) {
+      int shift = 0;
+      while ((extent >> shift) >= static_cast<uint32_t>(across)) shift++;
+      return shift;
+    };
+    uint32_t width = static_cast<uint32_t>(hi_x) - static_cast<uint32_t>(lo_x);
+    uint32_t height = static_cast<uint32_t>(hi_y) - static_cast<uint32_t>(lo_y);
+    shift_x = shift_for(width);
+    shift_y = shift_for(height);
+    x0 = lo_x;
+    y0 = lo_y;
+    columns = static_cast<int32_t>((width >> shift_x) + 1);
+    rows = static_cast<int32_t>((height >> shift_y) + 1);
+    first.assign(static_cast<size_t>(columns) * rows + 1, 0);
+    for (int32_t i = 0; i < n; i++) first[cell_of(points, i) + 1]++;
+    for (size_t c = 1; c < first.size(); c++) first[c] += first[c - 1];
+    names.assign(static_cast<size_t>(n), 0);
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (int32_t i = 0; i < n; i++) names[static_cast<size_t>(fill[cell_of(points, i)]++)] = i;
+    gone.assign(static_cast<size_t>(n), 0);
+  }
+  size_t cell_of(const int32_t* points, int32_t i) const {
+    return static_cast<size_t>(row_of(points[2 * i + 1])) * columns + column_of(points[2 * i]);
+  }
+};
+
+}  // namespace
+
+// Ear clipping in the order that decides the picture: a pass tries the corners from the start of the list,
+// an ear is cut as soon as it is found, a pass that cuts nothing gives up. Whether a corner is an ear depends
+// only on its two neighbours and on the points that remain, and cutting only ever removes points, so a
+// corner found reflex, or blocked by a point that is still there, keeps that answer while its neighbours
+// stay the same: such corners are passed over without a new search.
 void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n) {
   primitive->ntri = 0;
   primitive->tri = nullptr;
@@ -372,33 +491,72 @@ void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n) {
       std::swap(points[2 * i + 1], points[2 * (n - 1 - i) + 1]);
     }
 
-  int32_t* out = primitive->tri;
-  int32_t a = 0;
-  bool cut = false;
-  while (n > 2) {
-    int32_t k = (a + 1) % n, h = (a + 2) % n;
-    if (leftof(X(a), Y(a), X(k), Y(k), X(h), Y(h))) {
-      // A blocking point lies strictly inside the counter-clockwise triangle, so inside its bounding box:
-      // points outside the box are passed over without the three tests (the outcome is the same).
-      int32_t lo_x = std::min({X(a), X(k), X(h)}), hi_x = std::max({X(a), X(k), X(h)});
-      int32_t lo_y = std::min({Y(a), Y(k), Y(h)}), hi_y = std::max({Y(a), Y(k), Y(h)});
-      bool blocked = false;
-      for (int32_t i = 0; i < n && !blocked; i++) {
-        if (i == a || i == k || i == h) continue;
-        if (X(i) < lo_x || X(i) > hi_x || Y(i) < lo_y || Y(i) > hi_y) continue;
-        blocked = leftof(X(a), Y(a), X(k), Y(k), X(i), Y(i)) && leftof(X(k), Y(k), X(h), Y(h), X(i), Y(i)) &&
-                  leftof(X(h), Y(h), X(a), Y(a), X(i), Y(i));
+  // The points by name (their place after the reversal), the remaining ones as a ring of names in list
+  // order, and per corner (by name) the last answer.
+  const std::vector<int32_t> original(points, points + 2 * n);
+  std::vector<int32_t> after(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; i++) after[static_cast<size_t>(i)] = i + 1 < n ? i + 1 : 0;
+  constexpr int32_t not_known = -1, reflex = -2;
+  struct answer {
+    int32_t before = -1, after = -1;  // the neighbours it was found with
+    int32_t blocker = not_known;      // reflex, or the name of a point inside the ear
+  };
+  std::vector<answer> known(static_cast<size_t>(n));
+  point_grid grid;
+  grid.build(points, n);
+
+  // A point, not one of the corners, strictly inside the counter-clockwise triangle a, k, h (names);
+  // -1 when there is none.
+  auto inside = [&](int32_t a, int32_t k, int32_t h) {
+    const int32_t ax = original[2 * a], ay = original[2 * a + 1], kx = original[2 * k], ky = original[2 * k + 1];
+    const int32_t hx = original[2 * h], hy = original[2 * h + 1];
+    const int32_t lo_x = std::min({ax, kx, hx}), hi_x = std::max({ax, kx, hx});
+    const int32_t lo_y = std::min({ay, ky, hy}), hi_y = std::max({ay, ky, hy});
+    const int32_t c0 = grid.column_of(lo_x), c1 = grid.column_of(hi_x);
+    const int32_t r0 = grid.row_of(lo_y), r1 = grid.row_of(hi_y);
+    for (int32_t r = r0; r <= r1; r++)
+      for (int32_t c = c0; c <= c1; c++) {
+        const size_t cell = static_cast<size_t>(r) * grid.columns + c;
+        for (int32_t j = grid.first[cell]; j < grid.first[cell + 1]; j++) {
+          const int32_t i = grid.names[static_cast<size_t>(j)];
+          if (grid.gone[static_cast<size_t>(i)] || i == a || i == k || i == h) continue;
+          const int32_t x = original[2 * i], y = original[2 * i + 1];
+          if (x < lo_x || x > hi_x || y < lo_y || y > hi_y) continue;
+          if (leftof(ax, ay, kx, ky, x, y) && leftof(kx, ky, hx, hy, x, y) && leftof(hx, hy, ax, ay, x, y)) return i;
+        }
       }
-      if (!blocked) {
-        const int32_t corner[6] = {X(a), Y(a), X(k), Y(k), X(h), Y(h)};
+    return -1;
+  };
+
+  // a counts the places as the list-order search does; na is the name at place a. The ring wraps as
+  // (a + 1) mod n and (a + 2) mod n do, and cutting k leaves the point that followed it at place a + 1.
+  int32_t* out = primitive->tri;
+  int32_t a = 0, head = 0, na = 0;
+  bool cut = false;
+  auto P = [&](int32_t i) { return original.data() + 2 * i; };
+  while (n > 2) {
+    int32_t nk = after[static_cast<size_t>(na)], nh = after[static_cast<size_t>(nk)];
+    answer& last = known[static_cast<size_t>(nk)];
+    bool unchanged = last.before == na && last.after == nh &&
+                     (last.blocker == reflex || (last.blocker >= 0 && !grid.gone[static_cast<size_t>(last.blocker)]));
+    if (!unchanged) {
+      last.before = na;
+      last.after = nh;
+      const int32_t *pa = P(na), *pk = P(nk), *ph = P(nh);
+      last.blocker = leftof(pa[0], pa[1], pk[0], pk[1], ph[0], ph[1]) ? inside(na, nk, nh) : reflex;
+      if (last.blocker == not_known) {
+        const int32_t corner[6] = {pa[0], pa[1], pk[0], pk[1], ph[0], ph[1]};
         std::memcpy(out, corner, sizeof corner);
         out += 6;
-        std::memmove(points + 2 * k, points + 2 * k + 2, sizeof(int32_t) * 2 * static_cast<size_t>(n - 1 - k));
+        after[static_cast<size_t>(na)] = nh;
+        if (nk == head) head = nh;
+        grid.gone[static_cast<size_t>(nk)] = 1;
         n--;
         cut = true;
       }
     }
     a++;
+    na = after[static_cast<size_t>(na)];
     if (a >= n) {
       if (!cut) {
         primitive->ntri = 0;
@@ -406,6 +564,12 @@ void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n) {
       }
       cut = false;
       a = 0;
+      na = head;
     }
+  }
+  // The list as the search leaves it: the last two points at its start.
+  for (int32_t i = 0, p = head; i < n; i++, p = after[static_cast<size_t>(p)]) {
+    points[2 * i] = original[2 * static_cast<size_t>(p)];
+    points[2 * i + 1] = original[2 * static_cast<size_t>(p) + 1];
   }
 }

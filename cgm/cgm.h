@@ -4,6 +4,8 @@
 //   for (cgm_prim* q = p->prims; q; q = q->next) ...  // file order is drawing order
 //
 // A damaged picture never fails half-way: the load stops at the end of the file and keeps what it read.
+// The one refusal after opening is an element of more than cgm_max_points points: null, and cgm_errorstr
+// says so.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +27,13 @@ struct cgm_picture {
   uint32_t background;   // "backcolr", 0 when the file gives none
   cgm_prim* prims;       // first primitive in file order, or null
 };
+
+// Points one polygon, line or rect may have. Real drawings stay far below it (converted drawings reach about
+// 2,500); the triangulation of the worst shapes at the limit takes a few milliseconds.
+constexpr int32_t cgm_max_points = 4096;
+
+// Why the last cgm_load returned null; "" after a load that succeeded.
+extern const char* cgm_errorstr;
 
 // File colour index (0..99) -> colour slot. Kept from one load to the next; 0 where no load set it.
 extern uint32_t clut[100];

@@ -4,20 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "divide.h"
+#include "fill.h"
 #include "fixed.h"
 
 constexpr int32_t columns = 320;
 constexpr int32_t rows = 200;
 constexpr int32_t half_fraction = 1 << (scale_shift - 1);  // a half in 14-bit fraction
 constexpr int32_t span_round = 0x7FFF;                     // 16.16 to the nearest column, halves going down
-constexpr int32_t edge_none = 10000 << model_shift;
-
-// Leftmost and rightmost x (16.16 pixels) of the triangle being filled, per row.
-static int32_t left[rows], right[rows];
-
-// Quarter pixels whose nearest pixel lies in 0..limit.
-static int64_t first_quarter() { return -2; }
-static int64_t last_quarter(int32_t limit) { return 4 * static_cast<int64_t>(limit) + 1; }
 
 // The pixels first_pixel .. first_pixel + count - 1 along one axis, clipped to 0..limit. False when empty.
 static bool clip_run(int64_t first_pixel, int64_t count, int32_t limit, int32_t* from, int32_t* to) {
@@ -31,12 +25,15 @@ static bool clip_run(int64_t first_pixel, int64_t count, int32_t limit, int32_t*
 }
 
 // Dots 4 quarter pixels apart fall on consecutive pixels, so a stack of dots is a run of pixels.
-static int64_t pixel_of(int64_t quarter) { return (quarter + 2) >> 2; }
+template <typename T>
+static T pixel_of(T quarter) {
+  return (quarter + 2) >> 2;
+}
 
 void cgm_dot_row(uint8_t* buffer, int64_t x_first, int32_t y, int64_t count, int32_t colour) {
   int32_t row = quarter_to_pixel(y), from, to;
   if (row < 0 || row >= rows || !clip_run(pixel_of(x_first), count, columns - 1, &from, &to)) return;
-  std::memset(buffer + row * columns + from, static_cast<uint8_t>(colour), static_cast<size_t>(to - from + 1));
+  fill_bytes(buffer + row * columns + from, to - from + 1, static_cast<uint8_t>(colour));
 }
 
 void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
@@ -45,44 +42,92 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
     buffer[row * columns + column] = static_cast<uint8_t>(colour);
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
-  int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+// The visible steps first..last of a line, taken a pixel of the major axis at a time. The steps that fall
+// on one major pixel each place a run of `count` pixels across; their minor coordinates move by at most one
+// quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
+// step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
+template <typename T, bool XMajor>
+static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
+                        uint8_t ink) {
+  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
+  // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
+  // when the slope rises.
+  const bool rising = slope >= 0;
+  int32_t m = first;
+  while (m <= last) {
+    int32_t major = pixel_of(m);
+    int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;
+    T c_first = acc >> scale_shift;
+    acc += static_cast<T>(m_end - m) * slope;
+    T c_last = acc >> scale_shift;
+    acc += slope;
+    m = m_end + 1;
+    T from = pixel_of((rising ? c_first : c_last) - back), to = pixel_of((rising ? c_last : c_first) - back) + (count - 1);
+    if (from < 0) from = 0;
+    if (to > minor_limit) to = minor_limit;
+    if (from > to) continue;
+    uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
+    int32_t n = static_cast<int32_t>(to - from) + 1;
+    if constexpr (XMajor) {
+      do {
+        *p = ink;
+        p += columns;
+      } while (--n);
+    } else {
+      fill_bytes(p, n, ink);
+    }
+  }
+}
+
+// Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
+// 2^16 quarter pixels of 0 and a width below 2^12 (every accumulator then lies between the ends' minor
+// coordinates shifted by 14, below 2^30), the lines the scenes draw.
+template <typename T>
+static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
+  T dx = static_cast<T>(x1) - x0, dy = static_cast<T>(y1) - y0;
   bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
-  int32_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-  int32_t major1 = x_major ? x1 : y1, minor1 = x_major ? y1 : x1;
+  T major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+  T major1 = x_major ? x1 : y1, minor1 = x_major ? y1 : x1;
   if (major0 > major1) {
     std::swap(major0, major1);
     std::swap(minor0, minor1);
   }
-  // The 14-bit shifts and their difference wrap as 32-bit words; the length is at least 1.
-  int32_t rise = static_cast<int32_t>((static_cast<uint32_t>(minor1) << scale_shift) -
-                                      (static_cast<uint32_t>(minor0) << scale_shift));
-  uint32_t slope = static_cast<uint32_t>(static_cast<int32_t>(rise / (static_cast<int64_t>(major1) - major0)));
-  uint32_t acc = (static_cast<uint32_t>(minor0) << scale_shift) + half_fraction;
+  // The slope in 14-bit fraction, truncated toward zero; the length is at least 1 and |slope| <= 1 << 14.
+  T length = major1 - major0;
+  T rise = (minor1 - minor0) * (T{1} << scale_shift);
+  T slope = rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
+                ? static_cast<T>(divide_truncating(static_cast<int32_t>(rise), static_cast<int32_t>(length)))
+                : rise / length;
 
   // Steps whose major coordinate lies off the buffer place nothing: start at the first one on it, with
-  // the accumulator it would have reached (the same wrapped sum).
-  int32_t major_limit = x_major ? columns - 1 : rows - 1, minor_limit = x_major ? rows - 1 : columns - 1;
-  int64_t m = major0 < first_quarter() ? first_quarter() : major0;
-  int64_t end = major1 > last_quarter(major_limit) ? last_quarter(major_limit) : major1;
-  if (m > end) return;
-  acc += static_cast<uint32_t>(m - major0) * slope;
+  // the accumulator it would have reached.
+  const T major_limit = x_major ? columns - 1 : rows - 1, minor_limit = x_major ? rows - 1 : columns - 1;
+  T first = major0 < -2 ? -2 : major0;
+  T last = major1 > 4 * major_limit + 1 ? 4 * major_limit + 1 : major1;
+  if (first > last) return;
+  // The minor coordinates of the steps lie between those of the ends: a line wholly beside the buffer is
+  // passed over.
+  T back = width == 1 ? 0 : 2 * static_cast<T>(width);
+  T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
+  if (pixel_of(highest - back) + (width - 1) < 0 || pixel_of(lowest - back) > minor_limit) return;
+  T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
+  if (x_major)
+    line_pixels<T, true>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
+  else
+    line_pixels<T, false>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
+}
 
-  // Width 1 is one dot at c; wider stacks run from c - 2 * width, one pixel per dot, across the major axis.
-  int64_t back = width == 1 ? 0 : 2 * static_cast<int64_t>(width);
-  int64_t count = width;
-  int32_t stride = x_major ? columns : 1, step = x_major ? 1 : columns;
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  if (width <= 0) return;
+  constexpr int32_t narrow = 1 << 16;
   auto ink = static_cast<uint8_t>(colour);
-  for (; m <= end; m++, acc += slope) {
-    int32_t c = static_cast<int32_t>(acc) >> scale_shift;
-    int64_t from = pixel_of(c - back), to = from + count - 1;
-    if (from < 0) from = 0;
-    if (to > minor_limit) to = minor_limit;
-    uint8_t* p = buffer + pixel_of(m) * step + from * stride;
-    for (int64_t n = from; n <= to; n++, p += stride) *p = ink;
-  }
+  if (x0 > -narrow && x0 < narrow && y0 > -narrow && y0 < narrow && x1 > -narrow && x1 < narrow && y1 > -narrow &&
+      y1 < narrow && width < (1 << 12))
+    line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+  else
+    line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
@@ -93,58 +138,117 @@ void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
   cgm_line_steps(buffer, x0, y0, x1, y1, width, colour);
 }
 
-// Widens left/right along one edge; rows above the buffer are stepped over in one go.
-static void tri_edge(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t bottom) {
-  if (ra == rb) return;
-  if (ra > rb) {
-    std::swap(xa, xb);
-    std::swap(ra, rb);
+// Triangles whose corners all lie within 2^16 quarter pixels of column 0 step their edges in 32-bit words
+// (every x along an edge lies between its ends, below 2^30 in 16.16); the others in 64 bits.
+constexpr int32_t narrow_x = 1 << 16;
+constexpr int64_t wide_x_limit = int64_t{1} << 30;  // 16384 pixels: as far off the buffer as any span needs
+
+// The x (16.16 pixels) of the edge from (xa, ra) to (xb, rb), rb > ra, at `row`, and its step per row:
+// ((xb - xa) << 14) / (rb - ra), truncated toward zero.
+[[gnu::always_inline]] static inline void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, uint32_t* x,
+                                                  uint32_t* slope) {
+  int32_t run = static_cast<int32_t>(static_cast<uint32_t>(xb - xa) << scale_shift);
+  *slope = static_cast<uint32_t>(divide_truncating(run, rb - ra));
+  *x = (static_cast<uint32_t>(xa) << scale_shift) + static_cast<uint32_t>(row - ra) * *slope;
+}
+static void edge_at(int32_t xa, int32_t ra, int32_t xb, int32_t rb, int32_t row, int64_t* x, int64_t* slope) {
+  *slope = (static_cast<int64_t>(xb) - xa) * (int64_t{1} << scale_shift) / (static_cast<int64_t>(rb) - ra);
+  *x = static_cast<int64_t>(xa) * (int64_t{1} << scale_shift) + (static_cast<int64_t>(row) - ra) * *slope;
+}
+
+static int32_t span_value(uint32_t v) { return static_cast<int32_t>(v); }
+static int32_t span_value(int64_t v) {
+  return static_cast<int32_t>(v < -wide_x_limit ? -wide_x_limit : v > wide_x_limit ? wide_x_limit : v);
+}
+
+// Row r from the nearest column of lo to the nearest column of hi (16.16), clipped to the buffer. Without
+// Clip the caller knows both columns lie in 0..319 already.
+template <bool Clip>
+[[gnu::always_inline]] static inline void span(uint8_t* buffer, int32_t r, int32_t lo, int32_t hi, uint8_t ink) {
+  int32_t xr = (hi + span_round) >> model_shift;
+  int32_t xl = (lo + span_round) >> model_shift;
+  if constexpr (Clip) {
+    if (xr < 0 || xl > columns - 1) return;
+    if (xr > columns - 1) xr = columns - 1;
+    if (xl < 0) xl = 0;
   }
-  int32_t run = static_cast<int32_t>((static_cast<uint32_t>(xb) - static_cast<uint32_t>(xa)) << scale_shift);
-  uint32_t slope = static_cast<uint32_t>(static_cast<int32_t>(run / (static_cast<int64_t>(rb) - ra)));
-  uint32_t x = static_cast<uint32_t>(xa) << scale_shift;
-  int32_t end = rb < bottom ? rb : bottom;
-  int32_t r = ra;
-  if (r < 0) {
-    x += static_cast<uint32_t>(-static_cast<int64_t>(r)) * slope;
-    r = 0;
+  fill_bytes(buffer + r * columns + xl, xr - xl + 1, ink);
+}
+template <bool Clip, typename T>
+[[gnu::always_inline]] static inline void span2(uint8_t* buffer, int32_t r, T a, T b, uint8_t ink) {
+  int32_t p = span_value(a), q = span_value(b);
+  if (p < q)
+    span<Clip>(buffer, r, p, q, ink);
+  else
+    span<Clip>(buffer, r, q, p, ink);
+}
+
+// Corners sorted by row (r[0] <= r[1] <= r[2], r[0] < r[2]); rows top..bottom lie on the buffer. Each row
+// spans from the leftmost to the rightmost x of the edges that reach it: the long edge 0-2 always, the edge
+// 0-1 down to row r[1], the edge 1-2 from row r[1]; an edge within one row is left out.
+template <typename T, bool Clip>
+static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top, int32_t bottom,
+                          uint8_t ink) {
+  T ax, as;
+  edge_at(x[0], r[0], x[2], r[2], top, &ax, &as);
+  int32_t row = top;
+  const int32_t mid = r[1];
+  if (r[0] < mid && top <= mid) {
+    T bx, bs;
+    edge_at(x[0], r[0], x[1], mid, top, &bx, &bs);
+    int32_t stop = mid - 1 < bottom ? mid - 1 : bottom;
+    for (; row <= stop; row++, ax += as, bx += bs) span2<Clip>(buffer, row, ax, bx, ink);
+    if (row == mid && row <= bottom) {
+      int32_t p = span_value(ax), q = span_value(bx);
+      int32_t lo = p < q ? p : q, hi = p < q ? q : p;
+      if (mid < r[2]) {
+        // The middle corner's row also starts the edge 1-2, at the corner's own x.
+        int32_t c = span_value(static_cast<T>(static_cast<T>(x[1]) << scale_shift));
+        if (c < lo) lo = c;
+        if (c > hi) hi = c;
+      }
+      span<Clip>(buffer, row, lo, hi, ink);
+      row++;
+      ax += as;
+    }
   }
-  for (; r <= end; r++, x += slope) {
-    int32_t v = static_cast<int32_t>(x);
-    if (v < left[r]) left[r] = v;
-    if (v > right[r]) right[r] = v;
+  if (row <= bottom && mid < r[2]) {
+    T cx, cs;
+    edge_at(x[1], mid, x[2], r[2], row, &cx, &cs);
+    for (; row <= bottom; row++, ax += as, cx += cs) span2<Clip>(buffer, row, ax, cx, ink);
   }
 }
 
-static int32_t nearest_column(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + span_round) >> model_shift); }
-
 void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
              int32_t colour) {
-  int32_t r0 = quarter_to_pixel(y0), r1 = quarter_to_pixel(y1), r2 = quarter_to_pixel(y2);
-  int32_t top = r0 < r1 ? r0 : r1, bottom = r0 > r1 ? r0 : r1;
-  if (r2 < top) top = r2;
-  if (r2 > bottom) bottom = r2;
-  if (top < 0) top = 0;
-  if (bottom > rows - 1) bottom = rows - 1;
-  if (top > bottom) return;
-  for (int32_t r = top; r <= bottom; r++) {
-    left[r] = edge_none;
-    right[r] = -edge_none;
-  }
-  tri_edge(x0, r0, x1, r1, bottom);
-  tri_edge(x1, r1, x2, r2, bottom);
-  tri_edge(x2, r2, x0, r0, bottom);
-
-  for (int32_t r = top; r <= bottom; r++) {
-    int32_t xr = nearest_column(right[r]);
-    if (xr < 0) continue;
-    int32_t xl = nearest_column(left[r]);
-    if (xl > columns - 1) continue;
-    if (xr > columns - 1) xr = columns - 1;
-    if (xl < 0) xl = 0;
-    if (xl <= xr)
-      std::memset(buffer + r * columns + xl, static_cast<uint8_t>(colour), static_cast<size_t>(xr - xl + 1));
-  }
+  int32_t x[3] = {x0, x1, x2};
+  int32_t r[3] = {quarter_to_pixel(y0), quarter_to_pixel(y1), quarter_to_pixel(y2)};
+  auto order = [&](int i, int j) {
+    if (r[i] > r[j]) {
+      std::swap(r[i], r[j]);
+      std::swap(x[i], x[j]);
+    }
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  int32_t top = r[0] < 0 ? 0 : r[0], bottom = r[2] > rows - 1 ? rows - 1 : r[2];
+  // All three corners in one row: every edge is left out and no row is reached.
+  if (top > bottom || r[0] == r[2]) return;
+  // Every x of a row lies between the corners' x: corners all at x <= -2 give only spans ending left of
+  // column 0, corners all at x >= 1279 only spans starting right of column 319.
+  int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+  if (x2 < lo) lo = x2;
+  if (x2 > hi) hi = x2;
+  if (hi <= -2 || lo >= 4 * columns - 1) return;
+  auto ink = static_cast<uint8_t>(colour);
+  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span.
+  if (lo >= -1 && hi <= 4 * columns - 2)
+    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
+  else if (lo > -narrow_x && hi < narrow_x)
+    fill_triangle<uint32_t, true>(buffer, x, r, top, bottom, ink);
+  else
+    fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
 }
 
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {

@@ -16,4 +16,5 @@ inline int32_t add_wrap(int32_t a, int32_t b) {
 }
 
 // A quarter-pixel coordinate to the nearest pixel, halves going up (exact for the whole 32-bit range).
-inline int32_t quarter_to_pixel(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 2) >> 2); }
+// v >> 2 is the floor of v / 4 and v & 3 the remainder, so no sum can overflow.
+inline int32_t quarter_to_pixel(int32_t v) { return (v >> 2) + ((v & 3) >> 1); }

@@ -10,16 +10,32 @@ static constexpr int cell = 32;
 
 uint8_t circle[256][32][2];
 
+// The largest w with w * w <= n, bit by bit.
+static uint32_t root_of(uint32_t n) {
+  uint32_t root = 0;
+  for (uint32_t bit = 1u << 30; bit; bit >>= 2) {
+    if (n >= root + bit) {
+      n -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return root;
+}
+
 void dots_init() {
+  // The radius r * 23 / 256 squared is 529 r^2 / 65536, exact in a double, and so is each difference
+  // v = 529 r^2 / 65536 - j^2 = n / 65536. Its root truncated is the integer root of n shifted down by 8:
+  // a root below a whole number k lies at least 1 / (2^17 k) below it, far more than a double's rounding,
+  // so the double root truncated is the same. No floating point at start-up.
   for (int r = 0; r < 256; r++) {
-    const double radius = r * 0.08984375;  // 23/256 of a pixel per size step
-    const double s = radius * radius;
     for (int row = 0; row < cell; row++) {
       const int j = row - 16;
-      const double v = s - static_cast<double>(j * j);
+      const int32_t n = 529 * r * r - 65536 * j * j;
       uint8_t width = 0, offset = 0;
-      if (v >= 0) {
-        const int w = static_cast<int>(std::sqrt(v));  // v < 23^2, so w fits
+      if (n >= 0) {
+        const int w = static_cast<int>(root_of(static_cast<uint32_t>(n)) >> 8);  // n < 23^2 * 65536, so w fits
         if (w <= 15) {
           width = static_cast<uint8_t>(2 * w);
           offset = static_cast<uint8_t>(16 - w);

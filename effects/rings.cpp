@@ -11,8 +11,14 @@ static constexpr int root_entries = 90000;
 int16_t skurt[root_entries];
 
 void rings_init() {
-  skurt[0] = 0;
-  for (int i = 1; i < root_entries; i++) skurt[i] = static_cast<int16_t>(std::sqrt(static_cast<double>(i)));
+  // The truncated root grows by one exactly where i reaches the next square; a double sqrt truncated gives
+  // the same, since every root below 300 is far inside double precision. No floating point: the handheld
+  // would run a software sqrt for each entry.
+  int root = 0;
+  for (int i = 0; i < root_entries; i++) {
+    if ((root + 1) * (root + 1) <= i) root++;
+    skurt[i] = static_cast<int16_t>(root);
+  }
 }
 
 void horline(int x1, int x2, int y, uint8_t* buffer, uint8_t colour) {

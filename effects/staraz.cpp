@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cgm_soft.h"
+#include "divide.h"
 #include "fixed.h"
 
 constexpr int32_t copies = 6;
@@ -48,8 +49,10 @@ void transform(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y) {
   int32_t X = (mul_wrap(x, s.a) >> scale_shift) + (mul_wrap(y, s.b) >> scale_shift);
   int32_t Y = (mul_wrap(x, s.c) >> scale_shift) + (mul_wrap(y, s.d) >> scale_shift);
   int32_t depth = s.stupid == fixed_copy ? fixed_depth : s.z + eye;
-  X = X * focal / depth;
-  Y = Y * focal / depth;
+  // |X|, |Y| < 2^18 (two 32-bit products shifted by 14), so X * focal stays far inside 32 bits; every depth
+  // staraz sets (90 .. 1089) is in the reciprocal table.
+  X = divide_truncating(X * focal, depth);
+  Y = divide_truncating(Y * focal, depth);
   *out_x = ((X * placement) >> scale_shift) + 640;
   *out_y = 400 - ((Y * placement) >> scale_shift);
 }

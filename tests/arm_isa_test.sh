@@ -15,11 +15,12 @@ command -v "$objdump" >/dev/null || { echo "FAIL $objdump is not installed"; exi
 
 # Mnemonics from ARMv5 on (v5T/v5TE: blx, clz, bkpt, the DSP multiplies and saturating adds, ldrd/strd, pld,
 # the *2 coprocessor forms, mcrr/mrrc; v6 and later: exclusive loads and stores, byte reversal, extends,
-# saturation, packing, bit fields, movw/movt, barriers), each also with a condition suffix.
+# saturation, packing, bit fields, movw/movt, barriers), each also with a condition suffix. The long multiplies
+# (umull, smull, umlal, smlal) are ARMv4 and stay allowed.
 v5='blx|clz|bkpt|ldrd|strd|pld|pldw|pli|smul[bt][bt]|smulw[bt]|smla[bt][bt]|smlaw[bt]|smlal[bt][bt]|qadd|qsub|qdadd|qdsub'
 v5+='|ldc2l?|stc2l?|mcr2|mrc2|cdp2|mcrr2?|mrrc2?'
 v6='ldrexb?h?d?|strexb?h?d?|clrex|rev|rev16|revsh|rbit|[su]xt[ab]?(b|h|b16)|sel|[su]sat(16)?|pkh(bt|tb)|bfi|bfc|[su]bfx'
-v6+='|movw|movt|mls|dmb|dsb|isb|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|[us]div|umaal|smmul r?|smmla r?|smmls r?|sm[ul]sd x?|smla[ld]x?|smls[ld]x?|yield|wfe|wfi|sev'
+v6+='|movw|movt|mls|dmb|dsb|isb|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|[us]div|umaal|smmul r?|smmla r?|smmls r?|sm[ul]sd x?|smladx?|smlaldx?|smlsdx?|smlsldx?|yield|wfe|wfi|sev'
 v6=${v6// /}
 cond='(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
 # Prints "LIBRARY: FUNCTION: INSTRUCTION" for every such instruction in the given archives or objects.

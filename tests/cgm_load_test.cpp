@@ -1,6 +1,9 @@
 // The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +43,43 @@ TEST(CgmLoad, RefusesWhatIsNoPicture) {
   EXPECT_EQ(load(""), nullptr);
   EXPECT_EQ(load("begmf 'x'; colrtable 1 1 2 3;"), nullptr);
   EXPECT_EQ(load("BEGMF;"), nullptr);  // the first token must be exactly BEGMF
+}
+
+// An element may have cgm_max_points points; one more refuses the whole picture with a message, whatever
+// the element's kind, where it stands in the file and whether the points are repeated.
+TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
+  struct Case {
+    const char* kind;
+    int32_t points;
+    bool loads;
+  } cases[] = {{"polygon", cgm_max_points, true}, {"polygon", cgm_max_points + 1, false},
+               {"line", cgm_max_points, true},    {"line", cgm_max_points + 1, false},
+               {"rect", cgm_max_points + 1, false}, {"polygon", 3 * cgm_max_points, false}};
+  for (const Case& c : cases) {
+    // A convex fan, so a polygon at the limit is cut whole.
+    std::string text = "BEGMF 'p'; colrtable 1 0 0 0; line (0,0) (1,1); ";
+    text += c.kind;
+    for (int32_t i = 0; i < c.points; i++)
+      text += " (" + std::to_string(static_cast<int32_t>(100000 * std::cos(i * 6.2831853 / c.points))) + "," +
+              std::to_string(static_cast<int32_t>(100000 * std::sin(i * 6.2831853 / c.points))) + ")";
+    cgm_picture* p = load(text + "; line (0,0) (1,1);");
+    SCOPED_TRACE(std::string(c.kind) + " of " + std::to_string(c.points));
+    if (!c.loads) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_STREQ(cgm_errorstr, "has an element of more than 4096 points");
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(cgm_errorstr, "");
+    std::vector<cgm_prim*> q = prims(p);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[1]->nvert, c.points);
+    if (std::string(c.kind) == "polygon") {
+      EXPECT_EQ(q[1]->ntri, c.points - 2);
+    }
+  }
+  EXPECT_EQ(cgm_load("no/such/file.cgm"), nullptr);
+  EXPECT_STREQ(cgm_errorstr, "cannot be opened");
 }
 
 TEST(CgmLoad, FirstColourTableFillsSlotsFromOneWhateverItsStart) {
@@ -172,6 +212,31 @@ TEST(CgmLoad, NormalisationAndTheBoxStart) {
   // Negative centre offsets divide toward zero: x -1 with cx 0, s 3 gives -21845.
   p = load("BEGMF 'n'; colrtable 1 0 0 0; line (-1,0) (1,0) (0,6);");
   EXPECT_EQ(verts(p->prims), (std::vector<int32_t>{-21845, -65536, 21845, -65536, 0, 65536}));
+}
+
+// Every point of boxes of many sizes, odd and even, small and beyond 65536 half-sides, against the rule
+// (v - centre) * 65536 / s in 64 bits, truncated toward zero.
+TEST(CgmLoad, NormalisationOfEveryPointFollowsTheRule) {
+  for (int64_t side : {2, 3, 5, 14, 201, 9999, 10000, 20001, 131071, 131072, 131073, 131075, 400001, 1000000000}) {
+    // x from -side/2 - 3 to about side/2 over 40 steps, y across a box of the full side; the box start of
+    // +-10000 widens the smaller boxes.
+    std::string text = "BEGMF 'n'; colrtable 1 0 0 0; line";
+    std::vector<int64_t> xs, ys;
+    for (int64_t i = 0; i <= 40; i++) {
+      xs.push_back(-side / 2 - 3 + (side + 3) * i / 40);
+      ys.push_back(i % 2 ? 7 : 7 - side);
+      text += " (" + std::to_string(xs.back()) + "," + std::to_string(ys.back()) + ")";
+    }
+    cgm_picture* p = load(text + ";");
+    ASSERT_NE(p, nullptr);
+    int64_t lo_x = std::min<int64_t>(10000, xs.front()), hi_x = std::max<int64_t>(-10000, xs.back());
+    int64_t lo_y = std::min<int64_t>(10000, 7 - side), hi_y = std::max<int64_t>(-10000, 7);
+    int64_t cx = (lo_x + hi_x) / 2, cy = (lo_y + hi_y) / 2, s = std::max(hi_x - lo_x, hi_y - lo_y) / 2;
+    for (size_t i = 0; i < xs.size(); i++) {
+      ASSERT_EQ(p->prims->vert[2 * i], (xs[i] - cx) * 65536 / s) << side << " point " << i;
+      ASSERT_EQ(p->prims->vert[2 * i + 1], (ys[i] - cy) * 65536 / s) << side << " point " << i;
+    }
+  }
 }
 
 TEST(CgmLoad, BackgroundAndUnknownTokens) {

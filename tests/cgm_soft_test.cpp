@@ -2,6 +2,7 @@
 // against the rules directly and against a plain model of them written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -244,4 +245,100 @@ TEST(CgmSoft, RenderDrawsFillThenOutlineInListOrder) {
   cgm_clear(&empty, untouched.data());
   EXPECT_TRUE(set_pixels(untouched).empty());
   EXPECT_EQ(untouched[64000], 77);  // only the first 64000 bytes
+}
+
+namespace {
+
+// The rules again in exact arithmetic for any 32-bit corners, visiting only what can reach the buffer: the
+// line steps whose major coordinate rounds onto it, the triangle rows 0..199 with each edge's x computed
+// from its upper end. 64 bits hold every value: an edge's x moves by at most its run times 2^14.
+void exact_line(Buffer& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t w, uint8_t colour) {
+  if (x0 == x1 && y0 == y1) return model_dot(b, x0, y0, colour);
+  bool xm = std::llabs(x1 - x0) > std::llabs(y1 - y0);
+  int64_t a0 = xm ? x0 : y0, n0 = xm ? y0 : x0, a1 = xm ? x1 : y1, n1 = xm ? y1 : x1;
+  if (a0 > a1) std::swap(a0, a1), std::swap(n0, n1);
+  int64_t slope = (n1 - n0) * 16384 / (a1 - a0);
+  int64_t last = xm ? 4 * 319 + 1 : 4 * 199 + 1;
+  for (int64_t m = std::max<int64_t>(a0, -2); m <= std::min(a1, last); m++) {
+    int64_t c = (n0 * 16384 + 8192 + (m - a0) * slope) >> 14;
+    for (int64_t j = 0; j < (w == 1 ? 1 : w); j++) {
+      int64_t minor = w == 1 ? c : c - 2 * w + 4 * j;
+      if (xm) model_dot(b, m, minor, colour);
+      else model_dot(b, minor, m, colour);
+    }
+  }
+}
+
+void exact_tri(Buffer& b, const int64_t* p, uint8_t colour) {
+  int64_t row[3];
+  for (int i = 0; i < 3; i++) row[i] = (p[2 * i + 1] + 2) >> 2;
+  int64_t top = std::max<int64_t>(std::min({row[0], row[1], row[2]}), 0);
+  int64_t bottom = std::min<int64_t>(std::max({row[0], row[1], row[2]}), 199);
+  for (int64_t r = top; r <= bottom; r++) {
+    int64_t L = int64_t{10000} * 65536, R = -L;
+    for (int e = 0; e < 3; e++) {
+      int i = e, j = (e + 1) % 3;
+      if (row[i] == row[j]) continue;
+      if (row[i] > row[j]) std::swap(i, j);
+      if (r < row[i] || r > row[j]) continue;
+      int64_t slope = (p[2 * j] - p[2 * i]) * 16384 / (row[j] - row[i]);
+      int64_t x = p[2 * i] * 16384 + (r - row[i]) * slope;
+      L = std::min(L, x), R = std::max(R, x);
+    }
+    int64_t xr = (R + 0x7FFF) >> 16, xl = (L + 0x7FFF) >> 16;
+    if (xr < 0 || xl > 319) continue;
+    for (int64_t c = std::max<int64_t>(xl, 0); c <= std::min<int64_t>(xr, 319); c++) b[r * 320 + c] = colour;
+  }
+}
+
+}  // namespace
+
+// Edges spanning 2^17 quarter pixels or more (a picture zoomed in, a corner far off the buffer) have slopes
+// and x values beyond 32 bits; they fill exactly what the rules give, like the short ones.
+TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
+  struct Case {
+    int32_t v[6];
+    int pixels;  // -1: only compared with the exact rules
+  } cases[] = {
+      {{-116359, -4954, 953, 343, 18350, 14261}, 35013},  // a corner far to the left; 32-bit slopes filled 29,062
+      {{200000, 0, 300000, 400, 250000, 800}, 0},         // wholly right of the buffer
+      {{-300000, 0, -200000, 400, -250000, 800}, 0},      // wholly left of it
+      {{-2000000000, 0, 2000000000, 0, 0, 2000000000}, -1},
+      {{-131072, 0, 131072, 800, 640, -131072}, -1},
+      {{640, -1000000, 650, 1000000, -400000, 400}, -1},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, 400, 640, INT32_MAX}, -1},
+  };
+  for (const Case& c : cases) {
+    const int32_t* v = c.v;
+    int64_t w[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    Buffer got = blank(), want = blank();
+    cgm_tri(got.data(), v[0], v[1], v[2], v[3], v[4], v[5], 5);
+    exact_tri(want, w, 5);
+    EXPECT_EQ(got, want) << "tri " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " " << v[4] << "," << v[5];
+    if (c.pixels >= 0) {
+      EXPECT_EQ(static_cast<int>(set_pixels(got).size()), c.pixels) << v[0];
+    }
+    EXPECT_TRUE(beyond_picture_clean(got));
+  }
+
+  uint32_t seed = 777;
+  for (int i = 0; i < 1500; i++) {
+    // Corners within 2^18, 2^22 or 2^30 quarter pixels of the buffer; widths up to 4.
+    int32_t spread = i % 3 == 0 ? 1 << 18 : i % 3 == 1 ? 1 << 22 : (1 << 30) - 1;
+    int32_t v[6];
+    for (int k = 0; k < 6; k++) v[k] = (k % 2 ? 400 : 640) + in_range(seed, -spread, spread);
+    if (i % 2) v[0] = in_range(seed, -40, 1320), v[1] = in_range(seed, -40, 840);  // one corner on the buffer
+    int32_t width = in_range(seed, 1, 4);
+    Buffer got = blank(), want = blank();
+    cgm_line(got.data(), v[0], v[1], v[2], v[3], width, 9);
+    exact_line(want, v[0], v[1], v[2], v[3], width, 9);
+    ASSERT_EQ(got, want) << "line " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " w" << width;
+
+    int64_t w[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    got = blank();
+    want = blank();
+    cgm_tri(got.data(), v[0], v[1], v[2], v[3], v[4], v[5], 11);
+    exact_tri(want, w, 11);
+    ASSERT_EQ(got, want) << "tri " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " " << v[4] << "," << v[5];
+  }
 }

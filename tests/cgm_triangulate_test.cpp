@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cgm.h"
@@ -161,6 +162,110 @@ TEST(CgmTriangulate, MatchesThePlainModelOnRandomPolygons) {
     } else {
       // Any points on a small grid: crossings, repeats and collinear runs.
       for (int32_t j = 0; j < n; j++) p.push_back(next(6)), p.push_back(next(6));
+    }
+    ASSERT_EQ(triangulate(p), model_triangulate(p)) << "polygon " << i;
+  }
+}
+
+// The search passes over corners whose answer cannot have changed and looks only near each ear; the plain
+// model above is the search without either (every corner tested, every point scanned), so the two must give
+// the same triangles in the same order, or both give up, on the shapes that make the search work hardest and
+// on ones it must give up on.
+TEST(CgmTriangulate, MatchesThePlainModelOnLargeShapes) {
+  auto spiral = [](int32_t half, double width) {
+    Points p;
+    for (int32_t i = 0; i < half; i++) {
+      p.push_back(static_cast<int32_t>(30000 + (2000 + 25 * i) * std::cos(i * 0.05)));
+      p.push_back(static_cast<int32_t>(30000 + (2000 + 25 * i) * std::sin(i * 0.05)));
+    }
+    for (int32_t i = half - 1; i >= 0; i--) {
+      p.push_back(static_cast<int32_t>(30000 + (2000 - width + 25 * i) * std::cos(i * 0.05)));
+      p.push_back(static_cast<int32_t>(30000 + (2000 - width + 25 * i) * std::sin(i * 0.05)));
+    }
+    return p;
+  };
+  auto comb = [](int32_t teeth, int32_t step) {
+    Points p;
+    for (int32_t t = 0; t < teeth; t++) {
+      int32_t x = step * t;
+      for (int32_t v : {x, t == 0 ? 0 : 100, x, 5000 + 37 * (t % 5), x + step / 2, 5000, x + step / 2,
+                        t == teeth - 1 ? 0 : 100})
+        p.push_back(v);
+    }
+    return p;
+  };
+  auto star = [](int32_t n, int32_t inner, int32_t outer, double turn) {
+    Points p;
+    for (int32_t i = 0; i < n; i++) {
+      double angle = turn * 6.283185307179586 * i / n, radius = i % 2 ? inner : outer;
+      p.push_back(static_cast<int32_t>(radius * std::cos(angle)));
+      p.push_back(static_cast<int32_t>(radius * std::sin(angle)));
+    }
+    return p;
+  };
+  // A random walk on a coarse grid: crossings, repeats, collinear runs, long thin spikes.
+  auto walk = [](int32_t n, uint32_t seed) {
+    Points p;
+    int32_t x = 0, y = 0;
+    for (int32_t i = 0; i < n; i++) {
+      seed = seed * 1664525u + 1013904223u;
+      x += static_cast<int32_t>((seed >> 24) % 7) - 3;
+      y += static_cast<int32_t>((seed >> 16) % 7) - 3;
+      p.push_back(x), p.push_back(y);
+    }
+    return p;
+  };
+  auto reversed = [](Points p) {
+    Points r;
+    for (size_t i = p.size(); i >= 2; i -= 2) r.push_back(p[i - 2]), r.push_back(p[i - 1]);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    Points points;
+  } cases[] = {
+      {"spiral", spiral(150, 100)},
+      {"thin spiral", spiral(120, 3)},
+      {"spiral clockwise", reversed(spiral(100, 100))},
+      {"comb", comb(60, 20)},
+      {"comb clockwise", reversed(comb(50, 8))},
+      {"star", star(300, 3000, 60000, 1)},
+      {"star clockwise", star(200, 100, 60000, -1)},
+      {"star of equal spikes", star(64, 0, 1000, 1)},  // the centre repeats between spikes: no fill
+      {"walk", walk(200, 1)},
+      {"walk 2", walk(250, 2)},
+      {"walk 3", walk(150, 3)},
+  };
+  for (const Case& c : cases) {
+    std::vector<Points> got = triangulate(c.points), want = model_triangulate(c.points);
+    EXPECT_EQ(got.size(), want.size()) << c.name;
+    ASSERT_EQ(got, want) << c.name;
+    std::string name = c.name;
+    if (name == "star of equal spikes") {
+      EXPECT_TRUE(got.empty());
+    } else if (name.find("walk") == std::string::npos) {
+      EXPECT_EQ(got.size(), c.points.size() / 2 - 2) << c.name << " is simple and cut whole";
+    }
+  }
+}
+
+// Longer lists of points on a small grid, and random walks: crossings and repeats make corners that were
+// blocked become ears once the point inside them has been cut off, the answers the search must not keep.
+TEST(CgmTriangulate, MatchesThePlainModelWhereBlockingPointsAreCutOff) {
+  uint32_t s = 5;
+  auto next = [&](int32_t range) { return static_cast<int32_t>((s = s * 1664525u + 1013904223u) >> 8) % range; };
+  for (int i = 0; i < 4000; i++) {
+    Points p;
+    int32_t n = 5 + next(40), x = 0, y = 0;
+    for (int32_t j = 0; j < n; j++) {
+      if (i % 2) {
+        x += next(9) - 4;
+        y += next(9) - 4;
+      } else {
+        x = next(12);
+        y = next(12);
+      }
+      p.push_back(x), p.push_back(y);
     }
     ASSERT_EQ(triangulate(p), model_triangulate(p)) << "polygon " << i;
   }

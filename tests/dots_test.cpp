@@ -50,6 +50,22 @@ int distance_of(int x, int y) {
 }
 int wave_of(int x, int y) { return static_cast<int>((std::cos(y * 0.025) + std::sin(x * 0.025)) * 50 - 100); }
 
+// The table is built with integers; every entry must be what the double-precision rule gives.
+TEST_F(Dots, DiscTableIsTheDoubleRule) {
+  for (int r = 0; r < 256; r++)
+    for (int row = 0; row < 32; row++) {
+      const double radius = r * 0.08984375, v = radius * radius - static_cast<double>((row - 16) * (row - 16));
+      int width = 0, offset = 0;
+      if (v >= 0) {
+        const int w = static_cast<int>(std::sqrt(v));
+        width = w <= 15 ? 2 * w : 32;
+        offset = w <= 15 ? 16 - w : 0;
+      }
+      ASSERT_EQ(circle[r][row][0], width) << r << " row " << row;
+      ASSERT_EQ(circle[r][row][1], offset) << r << " row " << row;
+    }
+}
+
 TEST_F(Dots, CellValuesByHand) {
   EXPECT_EQ(distance_of(0, 0), 166);
   EXPECT_EQ(wave_of(0, 0), -50);

@@ -83,7 +83,8 @@ TEST(Kaleido, MarkAtTheCornerReachesAllFour) {
 TEST(Kaleido, SizesAgainstThePixelModel) {
   struct Case {
     int w, h;
-  } cases[] = {{320, 200}, {320, 1}, {1, 200}, {1, 1}, {7, 5}, {2, 2}, {0, 10}, {10, 0}, {319, 199}};
+  } cases[] = {{320, 200}, {320, 1}, {1, 200}, {1, 1}, {7, 5}, {2, 2}, {0, 10}, {10, 0}, {319, 199},
+               {320, 256}, {8, 3}, {12, 7}, {316, 200}, {4, 4}, {6, 2}};
   for (const Case& c : cases) {
     std::vector<uint8_t> in = noise(W * 256, 3), buf = in, want = in;
     for (int y = 0; y < c.h; y++) {
@@ -97,6 +98,18 @@ TEST(Kaleido, SizesAgainstThePixelModel) {
     }
     kaleido(buf.data(), c.w, c.h);
     EXPECT_EQ(buf, want) << c.w << "x" << c.h;
+  }
+}
+
+// The buffer holds 320 x 256 bytes: a larger size would write past it, so it is refused and nothing changes.
+TEST(Kaleido, SizesBeyondTheBufferChangeNothing) {
+  struct Case {
+    int w, h;
+  } cases[] = {{320, 257}, {321, 200}, {321, 1}, {1, 257}, {2147483647, 2}, {2, 2147483647}, {-1, 200}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> buf = noise(W * 256, 4), before = buf;
+    kaleido(buf.data(), c.w, c.h);
+    EXPECT_EQ(buf, before) << c.w << "x" << c.h;
   }
 }
 

@@ -29,6 +29,12 @@ TEST_F(Rings, RootTable) {
   for (int i = 0; i < 90000; i += 997) ASSERT_EQ(skurt[i], isqrt(i)) << i;
 }
 
+// The table is built without floating point; every entry must be the double square root truncated, as the
+// rings were drawn with it.
+TEST_F(Rings, RootTableIsTheTruncatedDoubleRoot) {
+  for (int i = 0; i < 90000; i++) ASSERT_EQ(skurt[i], static_cast<int16_t>(std::sqrt(static_cast<double>(i)))) << i;
+}
+
 TEST_F(Rings, SpanClipping) {
   struct Case {
     int x1, x2, first, last;  // first > last: nothing drawn

@@ -1,0 +1,31 @@
+// Byte-run fills with word stores, for spans too short to be worth a call to memset on the handheld.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A machine word that may alias the bytes of a chunky buffer.
+using fill_word = uintptr_t __attribute__((may_alias));
+constexpr int32_t fill_word_bytes = sizeof(fill_word);
+
+// Sets the n bytes from p to c (nothing for n <= 0): single bytes up to the first aligned word, words over
+// the middle, single bytes after it; memset for long runs.
+inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
+  if (n >= 32) {
+    std::memset(p, c, static_cast<size_t>(n));  // long enough for the call to pay for itself
+    return;
+  }
+  if (n < 2 * fill_word_bytes) {
+    for (; n > 0; n--) *p++ = c;
+    return;
+  }
+  for (; reinterpret_cast<uintptr_t>(p) & (fill_word_bytes - 1); n--) *p++ = c;
+  const fill_word w = c * (~fill_word{0} / 0xFF);  // c in every byte
+  auto* q = reinterpret_cast<fill_word*>(p);
+  int32_t words = n / fill_word_bytes;  // at least one: n was two words or more before the leading bytes
+  do {
+    *q++ = w;
+  } while (--words);
+  p = reinterpret_cast<uint8_t*>(q);
+  for (n &= fill_word_bytes - 1; n > 0; n--) *p++ = c;
+}
