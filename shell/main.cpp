@@ -29,7 +29,6 @@ constexpr Uint32 init_flags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO; 
 constexpr int module_block = 1000000;
 constexpr const char* module_file = "data/da_zoot.mod";
 constexpr const char* font_file = "data/fontti.raw";
-constexpr const char* not_a_picture = "is damaged: not a CGM clear-text picture";
 constexpr int32_t font_bytes = 320 * 384;
 constexpr uint32_t first_row_wait_ms = 2000;  // an audio device that never calls back gives way after this
 constexpr const char* menu_dir = "/usr/gp2x";
@@ -90,6 +89,9 @@ const char* file_problem(const char* path, int32_t fixed_size = -1) {
   }
   return nullptr;
 }
+
+// The loader's own reason (the file was found readable before it was handed over).
+const char* picture_problem() { return *cgm_errorstr ? cgm_errorstr : "is not a CGM clear-text picture"; }
 
 int check_file(const char* path, int32_t fixed_size = -1) {
   const char* why = file_problem(path, fixed_size);
@@ -208,15 +210,15 @@ int shell_load() {
   };
   for (const picture_file& p : pictures) {
     if (check_file(p.path)) return 1;
-    if (!(*p.slot = cgm_load(p.path))) return fail(p.path, not_a_picture);
+    if (!(*p.slot = cgm_load(p.path))) return fail(p.path, picture_problem());
   }
   for (const char* path : other_files)
     if (check_file(path)) return 1;
   if (check_file(font_file, font_bytes)) return 1;
 
   staraz_init();
-  if (!c1) return fail("data/stara.cgm", not_a_picture);
-  if (!c2) return fail("data/stara2.cgm", not_a_picture);
+  if (!c1) return fail("data/stara.cgm", picture_problem());
+  if (!c2) return fail("data/stara2.cgm", picture_problem());
   dots_init();
   if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
   rings_init();

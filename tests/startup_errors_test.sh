@@ -32,7 +32,7 @@ cp -r "$build/data" "$work/nofont/" && rm "$work/nofont/data/fontti.raw"
 expect_failure "no font" "data/fontti.raw" "$work/nofont"
 
 cp -r "$build/data" "$work/badpic/" && echo "not a picture" >"$work/badpic/data/fiske2.cgm"
-expect_failure "damaged picture" "data/fiske2.cgm" "$work/badpic"
+expect_failure "damaged picture" "data/fiske2.cgm: is not a CGM clear-text picture (no BEGMF first)" "$work/badpic"
 
 cp -r "$build/data" "$work/nostar/" && rm "$work/nostar/data/stara2.cgm"
 expect_failure "no second star" "data/stara2.cgm" "$work/nostar"
@@ -44,7 +44,8 @@ expect_failure "no video driver" "SDL" "$build" SDL_VIDEODRIVER=nosuchdriver
 
 # What is wrong with a file is told apart: a folder in its place, a font of the wrong size, a damaged module.
 for c in "folder:data/afrogirl.txt:is a folder, not a file" "folder:data/da_zoot.mod:is a folder, not a file" \
-         "short:data/fontti.raw:is 1000 bytes; it must be 122880" "garbage:data/da_zoot.mod:data/da_zoot.mod: "; do
+         "short:data/fontti.raw:is 1000 bytes; it must be 122880" "garbage:data/da_zoot.mod:cut short at byte 100 of 1084" \
+         "huge:data/bottles.cgm:data/bottles.cgm: has an element of more than 4096 points"; do
   IFS=: read -r kind file text <<<"$c"
   rm -rf "$work/case" && mkdir "$work/case" && cp -r "$build/data" "$work/case/"
   rm -f "$work/case/$file"
@@ -52,6 +53,9 @@ for c in "folder:data/afrogirl.txt:is a folder, not a file" "folder:data/da_zoot
     folder) mkdir "$work/case/$file" ;;
     short) head -c 1000 "$build/$file" >"$work/case/$file" ;;
     garbage) head -c 100 /dev/zero >"$work/case/$file" ;;
+    huge) { printf 'BEGMF "t";\ncolrtable 1\n 255 0 0;\nintstyle SOLID;\nfillcolr 1;\npolygon'
+            for i in $(seq 0 4999); do printf ' (%d,%d)' $((i % 100 * 10)) $((i / 100 * 10 + i % 2)); done
+            printf ';\nENDMF;\n'; } >"$work/case/$file" ;;
   esac
   expect_failure "$kind $file" "$text" "$work/case"
 done
