@@ -103,6 +103,18 @@ void answer_device(char word) {
   std::ungetc('\n', stdin);
   std::ungetc(word, stdin);
 }
+// Whether halfword loads take only an unscaled offset (ARM), which decides the presentation's inner loop.
+#if defined(__arm__)
+constexpr bool halfword_loads_unscaled = true;
+#else
+constexpr bool halfword_loads_unscaled = false;
+#endif
+
+// The plookup entry whose byte offset is the low 9 bits of `doubled` with the lowest bit cleared.
+inline uint32_t entry(const uint16_t* lut, uint32_t doubled) {
+  return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(lut) + (doubled & 0x1FE));
+}
+
 // Copies scr into the enlarged window, each pixel repeated shell_scale times across and down.
 void enlarge_to_window() {
   SDL_LockSurface(window_surface);
@@ -137,8 +149,8 @@ static int start_silently() {
   return 0;
 }
 
-uint8_t buf[chunky_size];
-uint8_t puh[chunky_size];
+alignas(4) uint8_t buf[chunky_size];
+alignas(4) uint8_t puh[chunky_size];
 uint8_t* dest = buf;
 SDL_Surface* scr;
 int32_t tid;
@@ -342,6 +354,7 @@ int shell_frame() {
 }
 
 void shell_present(const uint8_t* chunky) {
+  constexpr bool little = std::endian::native == std::endian::little;
   SDL_LockSurface(scr);
   auto* row = static_cast<uint8_t*>(scr->pixels) + screen_top * scr->pitch;
   if (scr->format->BytesPerPixel == 4) {
@@ -363,13 +376,33 @@ void shell_present(const uint8_t* chunky) {
         do { *out++ = lut[*in++]; } while (in != end);
         continue;
       }
-      // Two pixels a word store, packed in the order in which the halves of a word lie in memory.
       auto* out = reinterpret_cast<uint32_t*>(row);
+      if (!halfword_loads_unscaled || (reinterpret_cast<uintptr_t>(in) & 3)) {
+        // Two pixels a word store, packed in the order in which the halves of a word lie in memory.
+        do {
+          uint32_t first = lut[in[0]], second = lut[in[1]];
+          *out++ = little ? first | second << 16 : first << 16 | second;
+          in += 2;
+        } while (in != end);
+        continue;
+      }
+      // ARM: four indices a word load, each taken out already doubled, as the byte offset of its entry, in
+      // one masked shift; its halfword loads cannot scale an index, which would cost an add more. (On x86
+      // the pairs above count fewer instructions.)
+      const auto* four = reinterpret_cast<const uint32_t*>(in);
+      const auto* four_end = reinterpret_cast<const uint32_t*>(end);
       do {
-        uint32_t first = lut[in[0]], second = lut[in[1]];
-        *out++ = std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
-        in += 2;
-      } while (in != end);
+        uint32_t w = *four++;
+        uint32_t p0 = entry(lut, w << 1), p1 = entry(lut, w >> 7), p2 = entry(lut, w >> 15), p3 = entry(lut, w >> 23);
+        if (little) {
+          out[0] = p0 | p1 << 16;
+          out[1] = p2 | p3 << 16;
+        } else {
+          out[0] = p3 << 16 | p2;  // on a big-endian machine the word's first byte is its top one
+          out[1] = p1 << 16 | p0;
+        }
+        out += 2;
+      } while (four != four_end);
     }
   }
   SDL_UnlockSurface(scr);

@@ -81,6 +81,11 @@ TEST_F(ShellScreen, PresentMapsBufferRowYToScreenRowYPlus20ThroughPlookup) {
   check_presented(scr, buf);
   shell_present(puh);  // a scene that points dest at puh shows puh and leaves buf alone
   check_presented(scr, puh);
+  // A buffer that does not start on a word boundary takes the bytes one at a time, to the same pixels.
+  std::vector<uint8_t> odd(chunky_size + 1);
+  fill_pattern(odd.data() + 1, 42);
+  shell_present(odd.data() + 1);
+  check_presented(scr, odd.data() + 1);
   EXPECT_EQ(0, std::memcmp(buf_before.data(), buf, chunky_size));
   std::memset(plookup, 0, sizeof plookup);
 }
