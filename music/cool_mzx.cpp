@@ -40,11 +40,11 @@ int mzx_init() {
   switch (word[0]) {
     case '1':
       laite = 1;
-      if (!sd_dsp16_init(22050)) return 0;
+      if (!sd_dsp16_init(22050, mix_newhand)) return 0;
       break;
     case '2':
       laite = 2;
-      if (!sd_dsp16_init(44100)) return 0;
+      if (!sd_dsp16_init(44100, mix_newhand)) return 0;
       break;
     case '0':
       laite = 0;

@@ -1,7 +1,6 @@
-// The SDL audio device: opens SDL 1.2 audio with the music driver's callback and leads the mixer to its rate.
+// The SDL audio device: opens SDL 1.2 audio with the callback its caller hands it and leads the mixer to its rate.
 #include "sd_dsp16.h"
 
-#include "cool_mzx.h"
 #include "sd_main.h"
 #include "sd_mix.h"
 
@@ -17,14 +16,14 @@ static void dsp16_start() {}
 static void dsp16_stop() {}
 static void dsp16_shutdown() { SDL_CloseAudio(); }
 
-static int dsp16_initcard(int rate) {
+static int dsp16_initcard(int rate, sd_dsp16_callback callback) {
   basefreq = rate;
   wanted = SDL_AudioSpec{};
   wanted.freq = rate;
   wanted.format = rate >= sixteen_bit_rate ? AUDIO_S16LSB : AUDIO_U8;
   wanted.channels = 1;
   wanted.samples = buffer_samples;
-  wanted.callback = mix_newhand;
+  wanted.callback = callback;
   wanted.userdata = nullptr;
   // With no obtained format SDL converts to whatever the hardware takes, so the callback always sees this format.
   return SDL_OpenAudio(&wanted, nullptr) >= 0 ? 1 : 0;
@@ -32,8 +31,8 @@ static int dsp16_initcard(int rate) {
 
 const SDL_AudioSpec& sd_dsp16_wanted() { return wanted; }
 
-int sd_dsp16_init(int rate) {
-  if (!dsp16_initcard(rate)) {
+int sd_dsp16_init(int rate, sd_dsp16_callback callback) {
+  if (!dsp16_initcard(rate, callback)) {
     sd_errorstr = "SDL audio error";
     return 0;
   }

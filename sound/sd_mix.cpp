@@ -15,36 +15,52 @@
 
 // Amiga clock constant that turns a period into a playback rate in bytes a second.
 constexpr int32_t amiga_clock = 3546836;
-constexpr int32_t main_volume_ceiling = 252;
-constexpr int fraction_bits = 24;   // the step's fraction is 24 bits, stored in the top of the word
+constexpr int32_t main_volume_ceiling = 252;  // four times the driver's 1.0 (63); the sums stay far below 2^31
+// The step's fraction is 24 bits stored in the top of the word, so its carry is the word's carry.
+constexpr int fraction_bits = 24;
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
 // The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
 // whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
 constexpr uint32_t changes_below_step = 0x80000000u;
+constexpr int mix_max_samples = 32;
+constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call: 20480 mono samples, 10240 frames
+// The 8-bit output sits one bit lower than the 16-bit output (9, not 8): four channels at full scale
+// (4 x 127 x 127) then just fit the byte, where a shift of 8 would clip two.
+constexpr int eight_bit_shift = 9;
 
 // Machines without the vector forms (the console's ARM among them) take loop shapes that suit a conditional
 // add and a plain word store: a carry tested on its own, two bytes a round, the first channel's changes
-// stored. With SSE2 the compiler does better with the branch-free forms, which stay as they were measured.
+// stored. With SSE2 the compiler vectorises the branch-free forms, which then count fewer instructions.
 #if defined(__SSE2__)
 constexpr bool scalar_loops = false;
 #else
 constexpr bool scalar_loops = true;
 #endif
 
-mix_sample_record mix_samples[mix_max_samples];
+// One registered sample. data is not owned; it points into the module image.
+struct mix_sample_record {
+  int8_t* data;
+  uint32_t length;
+  uint32_t loopstart;
+  uint32_t loopend;  // index of the first byte after the loop
+  int looping;
+};
+
 mix_channel_record mix_channels[mix_max_channels];
 mix_channel_record mix_realchannels[mix_max_channels];
 int sd_mix_rate = 44100;
 int sd_mix_interpolation = 0;
 std::atomic<int> mix_mainvolume{63};
 
+static mix_sample_record mix_samples[mix_max_samples];
 static mix_channel_record* curchan = nullptr;
 static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
 // The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
 static int32_t mix_changes32[mix_buffer_words];
 
+// Both flags start set, so the first take-over copies the position and the step as well.
 static void sd_mix_initchannel(mix_channel_record* ch) {
   *ch = mix_channel_record{};
   ch->panning = 127;
@@ -62,7 +78,9 @@ static inline uint64_t join(uint32_t whole, uint32_t fraction) {
 static inline uint32_t whole_of(uint64_t v) { return static_cast<uint32_t>(v >> position_shift); }
 static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v); }
 
-// What one output sample adds for a channel whose position is the byte at `at` with fraction frac.
+// What one output sample adds for a channel whose position is the byte at `at` with fraction frac. The two
+// interpolation weights add up to 63, not 64, and each product is shifted on its own: a 6-bit weight is the
+// top of the fraction as it stands, and the level 1/64 below the plain mixers is part of the interpolated sound.
 template <bool interpolate>
 static inline int32_t contribution(const int8_t* at, uint32_t frac, int32_t gain) {
   if constexpr (interpolate) {
@@ -310,7 +328,8 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
     p += s;
     const uint32_t pos = whole_of(p);
     if (looping) {
-      // However far the position passed loopend is dropped; the fraction stays.
+      // However far the position passed loopend is dropped and the fraction stays: at steps below one byte
+      // it passes by one at most, so the loop is exactly loopend - loopstart bytes long.
       if (pos > loopend) p = join(loopstart + 1, fraction_of(p));
     } else if (pos >= length) {
       s = 0;
@@ -416,15 +435,15 @@ static void convert_8(const int32_t* acc, uint8_t* out, int n) {
   const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
   for (; i + 16 <= n; i += 16) {
     const __m128i* in = reinterpret_cast<const __m128i*>(acc + i);
-    const __m128i a = _mm_srai_epi32(_mm_loadu_si128(in), 9);
-    const __m128i b = _mm_srai_epi32(_mm_loadu_si128(in + 1), 9);
-    const __m128i c = _mm_srai_epi32(_mm_loadu_si128(in + 2), 9);
-    const __m128i d = _mm_srai_epi32(_mm_loadu_si128(in + 3), 9);
+    const __m128i a = _mm_srai_epi32(_mm_loadu_si128(in), eight_bit_shift);
+    const __m128i b = _mm_srai_epi32(_mm_loadu_si128(in + 1), eight_bit_shift);
+    const __m128i c = _mm_srai_epi32(_mm_loadu_si128(in + 2), eight_bit_shift);
+    const __m128i d = _mm_srai_epi32(_mm_loadu_si128(in + 3), eight_bit_shift);
     const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
   }
 #endif
-  convert_tail<uint8_t, -128, 127, 9, 128>(acc, out, i, n);
+  convert_tail<uint8_t, -128, 127, eight_bit_shift, 128>(acc, out, i, n);
 }
 
 // The sums rebuilt from the changes (plus the sums of the channels mixed directly, when there are any) and
@@ -521,18 +540,20 @@ static void rebuild_8(int32_t* changes, const int32_t* sums, uint8_t* out, int n
   const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
   __m128i carry = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_srai_epi32(running_sums<with_sums>(changes + i, sums + i, carry), 9);
-    const __m128i b = _mm_srai_epi32(running_sums<with_sums>(changes + i + 4, sums + i + 4, carry), 9);
-    const __m128i c = _mm_srai_epi32(running_sums<with_sums>(changes + i + 8, sums + i + 8, carry), 9);
-    const __m128i d = _mm_srai_epi32(running_sums<with_sums>(changes + i + 12, sums + i + 12, carry), 9);
+    const __m128i a = _mm_srai_epi32(running_sums<with_sums>(changes + i, sums + i, carry), eight_bit_shift);
+    const __m128i b = _mm_srai_epi32(running_sums<with_sums>(changes + i + 4, sums + i + 4, carry), eight_bit_shift);
+    const __m128i c = _mm_srai_epi32(running_sums<with_sums>(changes + i + 8, sums + i + 8, carry), eight_bit_shift);
+    const __m128i d = _mm_srai_epi32(running_sums<with_sums>(changes + i + 12, sums + i + 12, carry), eight_bit_shift);
     const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(bytes, top));
   }
   sum = _mm_cvtsi128_si32(carry);
 #endif
-  rebuild_tail<with_sums, uint8_t, -128, 127, 9, 128>(changes, sums, out, i, n, sum);
+  rebuild_tail<with_sums, uint8_t, -128, 127, eight_bit_shift, 128>(changes, sums, out, i, n, sum);
 }
 
+// 8064 = 63 x 128: master volume 63 (the driver's 1.0) and channel volume 64 give 127, so one channel at full
+// scale about fills the 16-bit range. Unsigned, as the product of three volumes is meant to be.
 static int32_t gain_of(uint32_t main_volume, int volume, int weight) {
   return static_cast<int32_t>(main_volume * static_cast<uint32_t>(volume) * static_cast<uint32_t>(weight) / 8064u);
 }
@@ -569,6 +590,9 @@ void long_addition(uint32_t& pos, uint32_t& frac, int32_t& stepint, uint32_t& st
   pos += static_cast<uint32_t>(stepint) + (frac < old ? 1u : 0u);
 }
 
+// The four mixers park a finished one-shot in different places, index 0 or its length, so a later period
+// alone replays it from the start or stops it at once. Which one a module hears is part of its sound under
+// that mixer, so each keeps its own.
 void sd_c_mixmono(mix_channel_record* ch, int32_t* acc, int count, int32_t gain) {
   mix_one_channel<false, false, false>(ch, acc, count, gain, 0);
 }
@@ -614,6 +638,8 @@ void mix_setvolume(int volume) { curchan->volume = volume; }
 
 void mix_setpanning(int panning) { curchan->panning = panning; }
 
+// A position past the loop never comes back to it, so the channel plays on as a one-shot; an offset at or past
+// the end has nothing to play and moves nothing.
 void mix_setoffset(uint32_t offset) {
   if (offset > curchan->loopend) curchan->looping = 0;
   if (offset < curchan->length) {

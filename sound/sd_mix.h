@@ -8,15 +8,6 @@
 #include <atomic>
 #include <cstdint>
 
-// One registered sample. data is not owned; it points into the module image.
-struct mix_sample_record {
-  int8_t* data;
-  uint32_t length;
-  uint32_t loopstart;
-  uint32_t loopend;  // index of the first byte after the loop
-  int looping;
-};
-
 // One channel of either bank. pos:frac and stepint:stepfrac are 32.32 fixed-point numbers.
 struct mix_channel_record {
   int8_t* data;
@@ -35,10 +26,7 @@ struct mix_channel_record {
 };
 
 constexpr int mix_max_channels = 32;
-constexpr int mix_max_samples = 32;
-constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call
 
-extern mix_sample_record mix_samples[mix_max_samples];
 extern mix_channel_record mix_channels[mix_max_channels];      // settings bank, written by the operations
 extern mix_channel_record mix_realchannels[mix_max_channels];  // mixing bank, written by take-over and mixers
 

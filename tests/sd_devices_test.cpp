@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,9 @@ void clear_table() {
   sd_devicename = "";
   sd_errorstr = "";
 }
+
+// A callback of the test's own: the device must hand SDL exactly what its caller gave it.
+void test_callback(void*, Uint8*, int) {}
 
 bool table_is_empty() {
   return !sd_init && !sd_start && !sd_stop && !sd_shutdown && !sd_getsample && !sd_selectchannel && !sd_setsample &&
@@ -75,14 +79,14 @@ TEST_F(SoundDevices, SdlDeviceAsksForTheFormatOfItsRate) {
     SCOPED_TRACE(c.rate);
     clear_table();
     ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
-    ASSERT_EQ(1, sd_dsp16_init(c.rate));
+    ASSERT_EQ(1, sd_dsp16_init(c.rate, test_callback));
     const SDL_AudioSpec& w = sd_dsp16_wanted();
     EXPECT_EQ(c.rate, w.freq);
     EXPECT_EQ(c.format, w.format);
     EXPECT_EQ(1, w.channels);
     EXPECT_EQ(2048, w.samples);
     EXPECT_EQ(c.size, w.size);
-    EXPECT_EQ(&mix_newhand, w.callback);
+    EXPECT_EQ(&test_callback, w.callback);
     EXPECT_EQ(nullptr, w.userdata);
     EXPECT_EQ(SDL_AUDIO_PAUSED, SDL_GetAudioStatus());
     EXPECT_STREQ("SDL audio", sd_devicename);
@@ -108,10 +112,23 @@ TEST_F(SoundDevices, SdlDeviceAsksForTheFormatOfItsRate) {
 TEST_F(SoundDevices, SdlDeviceThatCannotOpenLeavesTheTableEmpty) {
   setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
   SDL_Init(SDL_INIT_AUDIO);  // fails with that driver, and so does the opening
-  EXPECT_EQ(0, sd_dsp16_init(44100));
+  EXPECT_EQ(0, sd_dsp16_init(44100, test_callback));
   EXPECT_STREQ("SDL audio error", sd_errorstr);
   EXPECT_STREQ("", sd_devicename);
   EXPECT_TRUE(table_is_empty());
+}
+
+TEST_F(SoundDevices, DriverOpensTheSdlDeviceWithItsCallback) {
+  ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  std::ungetc('\n', stdin);  // the word the demo itself pushes back before mzx_init
+  std::ungetc('2', stdin);
+  ASSERT_EQ(1, mzx_init());
+  const SDL_AudioSpec& w = sd_dsp16_wanted();
+  EXPECT_EQ(44100, w.freq);
+  EXPECT_EQ(AUDIO_S16LSB, w.format);
+  EXPECT_EQ(&mix_newhand, w.callback);
+  EXPECT_STREQ("SDL audio", sd_devicename);
+  SDL_CloseAudio();
 }
 
 TEST_F(SoundDevices, SilentDeviceTouchesNeitherSdlNorTheMixer) {
