@@ -734,7 +734,7 @@ void check_pitches(const Score& sc, const std::vector<Instrument>& insts) {
 // sum over channels of (largest |byte| of the sample the mixer plays) x (the mixer's gain for the channel's
 // volume) must stay within 16 bits, so the mixer never clamps at any output rate or sample phase. Returns the
 // largest sum seen for each position.
-std::vector<uint32_t> check_headroom(const Score& sc, std::vector<uint8_t> image) {
+std::vector<uint32_t> check_headroom(const Score& sc, const std::vector<Instrument>& insts, std::vector<uint8_t> image) {
   const std::vector<uint32_t> gains = mixer_gains();
   image.resize(image.size() + 2);  // the replayer may read two bytes past the last sample
   sd_mix_init(44100);
@@ -742,12 +742,13 @@ std::vector<uint32_t> check_headroom(const Score& sc, std::vector<uint8_t> image
   sd_setmainvolume(kMasterVolume);
   if (!pt_takemod(image.data(), int32_t(image.size() - 2))) fail(std::string("the replayer refuses the module: ") + pt_errorstr);
   pt_init();
+  // The samples close the image, in order; a channel's data points at the start of the one it plays.
   std::map<const int8_t*, uint32_t> peaks;
-  for (const mix_sample_record& s : mix_samples) {
-    if (!s.data) continue;
-    uint32_t peak = 0;
-    for (uint32_t i = 0; i < std::max(s.length, s.loopend); ++i) peak = std::max(peak, uint32_t(std::abs(int(s.data[i]))));
-    peaks[s.data] = peak;
+  size_t start = image.size() - 2;
+  for (const Instrument& in : insts) start -= in.data.size();
+  for (const Instrument& in : insts) {
+    peaks[reinterpret_cast<const int8_t*>(image.data() + start)] = uint32_t(in.peak);
+    start += in.data.size();
   }
   std::vector<uint32_t> worst;
   for (size_t pos = 0; pos < sc.order.size(); ++pos) {
@@ -759,7 +760,11 @@ std::vector<uint32_t> check_headroom(const Score& sc, std::vector<uint8_t> image
         uint32_t sum = 0;
         for (int ch = 0; ch < pt_channels; ++ch) {
           const mix_channel_record& c = mix_channels[ch];
-          if (c.data && c.length && c.volume > 0) sum += peaks[c.data] * gains[size_t(c.volume)];
+          if (c.data && c.length && c.volume > 0) {
+            auto peak = peaks.find(c.data);
+            if (peak == peaks.end()) fail("the mixer plays data that is no sample's start");
+            sum += peak->second * gains[size_t(c.volume)];
+          }
         }
         w = std::max(w, sum);
         if (sum > 32767)
@@ -863,7 +868,7 @@ int main(int argc, char** argv) {
   check_pitches(sc, insts);
   end_short_pattern(sc);
   std::vector<uint8_t> mod = build_module(sc, insts);
-  std::vector<uint32_t> worst = check_headroom(sc, mod);
+  std::vector<uint32_t> worst = check_headroom(sc, insts, mod);
   std::ofstream f(argv[3], std::ios::binary);
   f.write(reinterpret_cast<const char*>(mod.data()), std::streamsize(mod.size()));
   if (!f) fail(std::string("cannot write ") + argv[3]);
