@@ -26,7 +26,6 @@ namespace {
 
 // The score's notes C-1 .. B-3 are these columns of the replayer's period table (finetune 0).
 constexpr int kFirstColumn = 24;
-constexpr int kNotes = 36;
 constexpr int kChannels = 4;
 constexpr int kRows = 64;
 constexpr int kSpeed = 6;         // ticks a row; the score may not change it
