@@ -2,32 +2,18 @@
 #include "cap_wav.h"
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
-static constexpr int wav_rate = 44100;
+#include "jr_files.h"
+
+static constexpr uint32_t wav_rate = 44100;
 static std::FILE* wav_file;
 static std::string wav_path;
 static uint32_t wav_data_bytes;
 
-static void put_le(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 static bool write_header() {
-  uint8_t h[44];
-  std::memcpy(h, "RIFF", 4);
-  put_le(h + 4, 36 + wav_data_bytes, 4);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put_le(h + 16, 16, 4);             // format chunk size
-  put_le(h + 20, 1, 2);              // PCM
-  put_le(h + 22, 1, 2);              // mono
-  put_le(h + 24, wav_rate, 4);
-  put_le(h + 28, wav_rate * 2, 4);   // bytes a second
-  put_le(h + 32, 2, 2);              // bytes a sample frame
-  put_le(h + 34, 16, 2);             // bits a sample
-  std::memcpy(h + 36, "data", 4);
-  put_le(h + 40, wav_data_bytes, 4);
+  uint8_t h[jr_wav_header_bytes];
+  jr_wav_header(h, wav_rate, wav_data_bytes);
   return std::fwrite(h, 1, sizeof h, wav_file) == sizeof h;
 }
 
@@ -46,7 +32,7 @@ bool cap_wav_append(const int16_t* samples, int count) {
   uint8_t le[4096];
   while (count > 0) {
     int n = count < 2048 ? count : 2048;
-    for (int i = 0; i < n; i++) put_le(le + 2 * i, static_cast<uint16_t>(samples[i]), 2);
+    jr_wav_words(le, samples, static_cast<size_t>(n));
     if (std::fwrite(le, 1, 2 * static_cast<size_t>(n), wav_file) != 2 * static_cast<size_t>(n)) return false;
     wav_data_bytes += static_cast<uint32_t>(2 * n);
     samples += n;

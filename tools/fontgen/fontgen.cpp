@@ -21,6 +21,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "jr_files.h"
 #include "writeri.h"
 
 // The image the writer reads: three variants one above another, each 10 x 4 cells of 32 x 32, 28 x 32 drawn.
@@ -338,8 +339,7 @@ static int write_font(const char* font_path, const char* out_path) {
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 
-  FILE* f = std::fopen(out_path, "wb");
-  if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
+  if (!jr_write_bytes(out_path, image.data(), image.size())) {
     std::fprintf(stderr, "fontgen: %s: cannot write\n", out_path);
     return 1;
   }
@@ -404,14 +404,14 @@ static int write_preview(const char* raw_path, const char* out_path) {
   for (int32_t i = 1; i < 128; i++)
     for (int32_t k = 0; k < 3; k++) rgb[i + 128][k] = static_cast<uint8_t>(rgb[i][k] >> 1);
 
-  FILE* o = std::fopen(out_path, "wb");
-  if (!o) {
+  std::vector<uint8_t> pixels;
+  pixels.reserve(buffer.size() * 3);
+  for (uint8_t v : buffer) pixels.insert(pixels.end(), rgb[v], rgb[v] + 3);
+  if (!jr_write_ppm(out_path, pixels.data(), preview_w, h)) {
     std::fprintf(stderr, "fontgen: %s: cannot write\n", out_path);
     return 1;
   }
-  std::fprintf(o, "P6\n%d %d\n255\n", preview_w, h);
-  for (uint8_t v : buffer) std::fwrite(rgb[v], 1, 3, o);
-  return std::fclose(o) == 0 ? 0 : 1;
+  return 0;
 }
 
 int main(int argc, char** argv) {

@@ -16,30 +16,64 @@
 #include <string>
 #include <vector>
 
+#include "pt.h"
+#include "sd_main.h"
+#include "sd_mix.h"
+
 namespace {
 
 // ---- constant tables ----------------------------------------------------------------------------------
 
-// Amiga periods of the three playable octaves, C-1 .. B-3, finetune 0.
-constexpr uint16_t kPeriods[36] = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  // octave 1
-    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  // octave 2
-    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  // octave 3
-};
-constexpr double kPaulaClock = 3546836.0;  // the replayer's period constant
+// The score's notes C-1 .. B-3 are these columns of the replayer's period table (finetune 0).
+constexpr int kFirstColumn = 24;
 constexpr int kChannels = 4;
 constexpr int kRows = 64;
 constexpr int kSpeed = 6;         // ticks a row; the score may not change it
 constexpr int kTickRate = 47;     // the demo's replayer ticks a second
-constexpr int kMasterVolume = 64; // the demo's master volume
+constexpr int kMasterVolume = 64; // the main volume the music driver opens the mixer with
 constexpr double kPi = 3.14159265358979323846;
 
-// The demo mixer's gain for a channel volume at the demo's master volume.
-uint32_t mixer_gain(uint32_t volume) { return (uint32_t(kMasterVolume) * volume * 255u) / 8064u; }
+uint16_t period_of_note(int note) { return tuning[0][kFirstColumn + note]; }
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "modgen: %s\n", what.c_str());
   std::exit(1);
+}
+
+// ---- the demo's mixer, asked rather than copied ----------------------------------------------------------
+
+// The clock the mixer turns periods into rates with: at an output rate of 1 Hz, period 1 advances a channel
+// by exactly that many bytes a sample.
+double mixer_clock() {
+  static int8_t silence[4] = {0, 0, 0, 0};
+  sd_mix_init(1);
+  mix_getsample(0, silence, 2, 0, 2, 1);
+  mix_selectchannel(0);
+  mix_setsample(0);
+  mix_setamigaperiod(1);
+  return double(mix_channels[0].stepint);
+}
+
+// The mixer's gain for every channel volume 0..64 at the driver's main volume: one output sample of a
+// channel that plays bytes of value 1 is the gain itself.
+std::vector<uint32_t> mixer_gains() {
+  static int8_t ones[66];
+  std::fill(std::begin(ones), std::end(ones), int8_t(1));
+  std::vector<uint32_t> gains;
+  for (int volume = 0; volume <= 64; ++volume) {
+    sd_mix_init(44100);
+    mix_setmainvolume(kMasterVolume);
+    mix_getsample(0, ones, 64, 0, 64, 1);
+    mix_selectchannel(0);
+    mix_setsample(0);
+    mix_setvolume(volume);
+    mix_setamigaperiod(428);
+    mix_setactivechannels(1);
+    int16_t out[1] = {0};
+    sd_mix_mono(out, 1, 1);
+    gains.push_back(uint32_t(out[0]));
+  }
+  return gains;
 }
 
 // ---- samples ------------------------------------------------------------------------------------------
@@ -63,7 +97,10 @@ int parse_note(const std::string& s) {
   return -1;
 }
 
-double rate_of_note(int note) { return kPaulaClock / kPeriods[note]; }
+double rate_of_note(int note) {
+  static const double clock = mixer_clock();
+  return clock / period_of_note(note);
+}
 
 struct Params {
   const Instrument* inst;
@@ -678,47 +715,55 @@ void check_pitch(const Cell& c, const std::vector<Instrument>& insts, int ch, in
   bent = modulates || (bent && !resets);
 }
 
-// Follows every channel's sample and volume tick by tick, as the replayer sets them, and bounds the mix:
-// the sum over channels of (largest |byte| of the channel's sample) x (mixer gain of the volume in effect)
-// must stay within 16 bits on every tick, so the demo's mixer never clamps. Returns the largest sum seen
-// for each position.
-std::vector<uint32_t> check_headroom(const Score& sc, const std::vector<Instrument>& insts) {
-  int sample[kChannels] = {0, 0, 0, 0}, curvol[kChannels] = {0, 0, 0, 0}, sent[kChannels] = {0, 0, 0, 0};
+void check_pitches(const Score& sc, const std::vector<Instrument>& insts) {
+  int sample[kChannels] = {0, 0, 0, 0};
   bool bent[kChannels] = {false, false, false, false};
+  for (const std::string& name : sc.order) {
+    const Pattern& pat = sc.patterns.at(name);
+    for (int row = 0; row < pat.rows; ++row)
+      for (int ch = 0; ch < kChannels; ++ch) {
+        const Cell& c = pat.ch[ch][size_t(row)];
+        check_pitch(c, insts, ch, sample[ch], bent[ch], pat.name + " row " + std::to_string(row));
+        if (c.inst) sample[ch] = c.inst;
+      }
+  }
+}
+
+// Plays the module through the demo's replayer into the demo's mixer and bounds the mix on every tick: the
+// sum over channels of (largest |byte| of the sample the mixer plays) x (the mixer's gain for the channel's
+// volume) must stay within 16 bits, so the mixer never clamps at any output rate or sample phase. Returns the
+// largest sum seen for each position.
+std::vector<uint32_t> check_headroom(const Score& sc, const std::vector<Instrument>& insts, std::vector<uint8_t> image) {
+  const std::vector<uint32_t> gains = mixer_gains();
+  image.resize(image.size() + 2);  // the replayer may read two bytes past the last sample
+  sd_mix_init(44100);
+  sd_mix_setfunctions();
+  sd_setmainvolume(kMasterVolume);
+  if (!pt_takemod(image.data(), int32_t(image.size() - 2))) fail(std::string("the replayer refuses the module: ") + pt_errorstr);
+  pt_init();
+  // The samples close the image, in order; a channel's data points at the start of the one it plays.
+  std::map<const int8_t*, uint32_t> peaks;
+  size_t start = image.size() - 2;
+  for (const Instrument& in : insts) start -= in.data.size();
+  for (const Instrument& in : insts) {
+    peaks[reinterpret_cast<const int8_t*>(image.data() + start)] = uint32_t(in.peak);
+    start += in.data.size();
+  }
   std::vector<uint32_t> worst;
   for (size_t pos = 0; pos < sc.order.size(); ++pos) {
     const Pattern& pat = sc.patterns.at(sc.order[pos]);
     uint32_t w = 0;
     for (int row = 0; row < pat.rows; ++row) {
-      for (int ch = 0; ch < kChannels; ++ch) check_pitch(pat.ch[ch][size_t(row)], insts, ch, sample[ch], bent[ch],
-                                                          pat.name + " row " + std::to_string(row));
       for (int tick = 0; tick < kSpeed; ++tick) {
+        pt_play();
         uint32_t sum = 0;
-        for (int ch = 0; ch < kChannels; ++ch) {
-          const Cell& c = pat.ch[ch][size_t(row)];
-          int x = c.par >> 4, y = c.par & 15;
-          int last = kSpeed - 1;
-          if (tick == 0) {
-            if (c.inst) {
-              sample[ch] = c.inst;
-              curvol[ch] = insts[size_t(c.inst - 1)].volume;
-              if (c.cmd != 0xC) sent[ch] = curvol[ch];
-            }
-            if (c.cmd == 0xC) curvol[ch] = sent[ch] = c.par;
-            if (c.cmd == 0xE && x == 0xA && curvol[ch] <= 63) sent[ch] = ++curvol[ch];
-            if (c.cmd == 0xE && x == 0xB && curvol[ch] > 0) sent[ch] = --curvol[ch];
-          } else {
-            if (c.cmd == 0xA || c.cmd == 0x5 || c.cmd == 0x6) {
-              curvol[ch] += c.par > 15 ? x : -y;
-              curvol[ch] = std::clamp(curvol[ch], 0, 64);
-              sent[ch] = curvol[ch];
-            }
-            bool fires = y && (tick == y || (y >= kSpeed && tick == last));
-            if (c.cmd == 0xE && x == 0xC && fires) sent[ch] = 0;
-            if (c.cmd == 0xE && x == 0xD && fires && c.note >= 0) sent[ch] = curvol[ch];
-            if (c.cmd == 0xE && x == 0x9 && y && c.note >= 0 && tick % y == 0) sent[ch] = curvol[ch];
+        for (int ch = 0; ch < pt_channels; ++ch) {
+          const mix_channel_record& c = mix_channels[ch];
+          if (c.data && c.length && c.volume > 0) {
+            auto peak = peaks.find(c.data);
+            if (peak == peaks.end()) fail("the mixer plays data that is no sample's start");
+            sum += peak->second * gains[size_t(c.volume)];
           }
-          if (sample[ch] && sent[ch] > 0) sum += uint32_t(insts[size_t(sample[ch] - 1)].peak) * mixer_gain(uint32_t(sent[ch]));
         }
         w = std::max(w, sum);
         if (sum > 32767)
@@ -783,7 +828,7 @@ std::vector<uint8_t> build_module(Score& sc, const std::vector<Instrument>& inst
     for (int row = 0; row < kRows; ++row) {
       for (int ch = 0; ch < kChannels; ++ch) {
         Cell c = row < pat->rows ? pat->ch[ch][size_t(row)] : Cell{};
-        int period = c.note >= 0 ? kPeriods[c.note] : 0;
+        int period = c.note >= 0 ? period_of_note(c.note) : 0;
         out.push_back(uint8_t((c.inst & 0xF0) | (period >> 8)));
         out.push_back(uint8_t(period & 0xFF));
         out.push_back(uint8_t(((c.inst & 0x0F) << 4) | c.cmd));
@@ -819,9 +864,10 @@ int main(int argc, char** argv) {
   }
   std::vector<Instrument> insts = read_instruments(argv[1]);
   Score sc = read_score(argv[2], insts);
-  std::vector<uint32_t> worst = check_headroom(sc, insts);
+  check_pitches(sc, insts);
   end_short_pattern(sc);
   std::vector<uint8_t> mod = build_module(sc, insts);
+  std::vector<uint32_t> worst = check_headroom(sc, insts, mod);
   std::ofstream f(argv[3], std::ios::binary);
   f.write(reinterpret_cast<const char*>(mod.data()), std::streamsize(mod.size()));
   if (!f) fail(std::string("cannot write ") + argv[3]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cool_mzx.h"
+#include "jr_files.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ constexpr int kRate = 44100;
 constexpr int kTickSamples = 938;      // 44100 / 47
 constexpr int kTicksPerPosition = 384; // 64 rows at speed 6
 constexpr size_t kImageSize = 1000000; // the demo reads the module into a block of this size
-
-void put32(std::FILE* f, uint32_t v) {
-  for (int i = 0; i < 4; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f);
-}
-void put16(std::FILE* f, uint32_t v) {
-  for (int i = 0; i < 2; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f);
-}
 
 }  // namespace
 
@@ -72,26 +66,10 @@ int main(int argc, char** argv) {
 
   size_t rails = 0;
   for (int16_t s : pcm) rails += (s == 32767 || s == -32768);
-  std::FILE* out = std::fopen(argv[2], "wb");
-  if (!out) {
+  if (!jr_write_wav(argv[2], pcm.data(), pcm.size(), kRate)) {
     std::fprintf(stderr, "modrender: cannot write %s\n", argv[2]);
     return 1;
   }
-  uint32_t bytes = uint32_t(pcm.size() * 2);
-  std::fputs("RIFF", out);
-  put32(out, 36 + bytes);
-  std::fputs("WAVEfmt ", out);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 1);  // mono
-  put32(out, kRate);
-  put32(out, kRate * 2);
-  put16(out, 2);
-  put16(out, 16);
-  std::fputs("data", out);
-  put32(out, bytes);
-  for (int16_t s : pcm) put16(out, uint16_t(s));
-  std::fclose(out);
   std::fprintf(stderr, "modrender: %zu samples (%.2f s), %zu at the 16-bit rails\n", pcm.size(),
                double(pcm.size()) / kRate, rails);
   return 0;

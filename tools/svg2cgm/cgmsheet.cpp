@@ -13,6 +13,7 @@
 #include "cgm.h"
 #include "cgm_soft.h"
 #include "gfx.h"
+#include "jr_files.h"
 #include "main.h"
 #include "staraz.h"
 
@@ -153,8 +154,6 @@ int main(int argc, char** argv) {
     draw(&t, pics[8], -320, 0, 80);
     draw(&t, pics[9], 320, 0, 80);
   }
-  std::FILE* f = std::fopen(argv[2], "wb");
-  if (!f) return 1;
   const int cols = 2, rows = 5, gap = 4;
   int W = cols * kW + (cols + 1) * gap, H = rows * kH + (rows + 1) * gap;
   std::vector<uint8_t> img(static_cast<size_t>(W) * H * 3, 40);
@@ -169,7 +168,5 @@ int main(int argc, char** argv) {
         p[2] = c.b;
       }
   }
-  std::fprintf(f, "P6\n%d %d\n255\n", W, H);
-  std::fwrite(img.data(), 1, img.size(), f);
-  return std::fclose(f) == 0 ? 0 : 1;
+  return jr_write_ppm(argv[2], img.data(), W, H) ? 0 : 1;
 }

@@ -43,6 +43,7 @@
 
 #include "cgm.h"
 #include "geometry.h"
+#include "jr_files.h"
 #include "svg.h"
 
 namespace {
@@ -763,14 +764,10 @@ void write_preview(const std::string& path, const picture& pic) {
       }
     }
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", S, S);
-  for (uint32_t c : img) {
-    unsigned char b[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
-    std::fwrite(b, 1, 3, f);
-  }
-  std::fclose(f);
+  std::vector<uint8_t> rgb;
+  rgb.reserve(img.size() * 3);
+  for (uint32_t c : img) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+  jr_write_ppm(path, rgb.data(), S, S);
 }
 
 std::string base_name(const std::string& path) {
@@ -1003,12 +1000,7 @@ int run_drawing(const std::string& in, const std::string& out, const options& o)
             }
         }
       }
-    std::FILE* pf = std::fopen(o.preview.c_str(), "wb");
-    if (pf) {
-      std::fprintf(pf, "P6\n320 200\n255\n");
-      std::fwrite(img.data(), 1, img.size(), pf);
-      std::fclose(pf);
-    }
+    jr_write_ppm(o.preview, img.data(), 320, 200);
   }
   std::fprintf(stderr, "%s: %zu strokes, %ld segments\n", base_name(out).c_str(), outp.size(), segs);
   return 0;
