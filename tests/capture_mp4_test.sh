@@ -5,12 +5,7 @@ build=$1
 cap="$build/jiverocket-capture"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
-check() {  # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; status=1; fi
-}
+. "$(dirname "$0")/check_lib.sh"
 command -v ffmpeg >/dev/null || { echo "FAIL ffmpeg is not installed (tools/setup.sh installs it)"; exit 1; }
 cd "$build" || exit 1
 

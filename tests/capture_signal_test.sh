@@ -5,15 +5,7 @@ build=$1
 cap="$build/jiverocket-capture"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
-check() {  # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; status=1; fi
-}
-le() {  # unsigned little-endian number of $3 bytes at offset $2 of file $1
-  od -An -tu"$3" -j "$2" -N "$3" --endian=little "$1" | tr -d ' '
-}
+. "$(dirname "$0")/check_lib.sh"
 wav_true() {  # the RIFF and data sizes of WAV $1 agree with its length
   local size
   size=$(stat -c %s "$1")

@@ -5,14 +5,9 @@ build=$1
 . "$(dirname "$0")/xvfb_lib.sh"
 work=$(mktemp -d)
 trap 'kill "${demo:-0}" 2>/dev/null; xvfb_stop; rm -rf "$work"' EXIT
-status=0
+. "$(dirname "$0")/check_lib.sh"
 demo_bin="$build/jiverocket"
 run() { ${JR_EMULATOR:-} "$demo_bin" "$@"; }
-check() {  # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; status=1; fi
-}
 cd "$build" || exit 1
 
 # --help, -h and --version answer and open nothing: with a video driver that does not exist, opening would fail.
