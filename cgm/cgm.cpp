@@ -348,8 +348,9 @@ static void read_body(cgm_picture* picture, int32_t* slots) {
 // Up to 16 bytes of the word at token_at, anything but printable ASCII shown as '?', for a refusal's reason.
 static void quote_word(char* out, size_t room) {
   size_t n = 0;
-  for (size_t i = token_at; i < text.size() && !is_space(static_cast<unsigned char>(text[i])) && n < 16 && n + 1 < room; i++) {
+  for (size_t i = token_at; i < text.size() && n < 16 && n + 1 < room; i++) {
     unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (is_space(ch)) break;
     out[n++] = ch >= 0x20 && ch < 0x7f ? static_cast<char>(ch) : '?';
   }
   out[n] = 0;
