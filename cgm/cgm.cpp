@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "file_bytes.h"
 
 // The reader's limits. Point lists grow as needed; the colour tables and the token buffer do not.
 constexpr int32_t clut_size = 100;
@@ -17,14 +20,15 @@ constexpr int32_t lowest_start = 1000000;
 
 uint32_t clut[clut_size];
 const char* cgm_errorstr = "";
-static char error_text[96];
+static char error_text[120];
 
 static std::vector<int32_t> vrt;  // points of the element being read, x then y
 static char token[token_size];
+static size_t token_at;  // where the token begins
 static char token_last;  // the token's own last character, even when the token was longer than the buffer
 
-// The whole file and the read cursor.
-static std::vector<char> text;
+// The bytes of the picture and the read cursor.
+static std::string_view text;
 static size_t cursor;
 
 // Current attributes and the bounding box of the load in progress.
@@ -46,6 +50,7 @@ static void skip_space() {
 static bool read_token() {
   skip_space();
   if (cursor >= text.size()) return false;
+  token_at = cursor;
   size_t n = 0;
   while (cursor < text.size() && !is_space(static_cast<unsigned char>(text[cursor]))) {
     if (n < token_size - 1) token[n++] = text[cursor];
@@ -126,6 +131,7 @@ static int32_t held_coordinate(int32_t v) {
 
 // Set when an element has more points than cgm_max_points; the load then ends and returns null.
 static bool too_many_points;
+static size_t refused_at;  // where the element that broke the point limit begins
 
 // Reads "(x,y)" points into vrt up to the ";" right after a ")". False when the file ended first, or when
 // the element passes cgm_max_points (too_many_points is then set).
@@ -327,31 +333,46 @@ static void read_body(cgm_picture* picture, int32_t* slots) {
     } else if (!std::strcmp(token, "polygon") || !std::strcmp(token, "line") || !std::strcmp(token, "rect")) {
       char kind[token_size];
       std::strcpy(kind, token);
+      size_t element_at = token_at;
       bool complete = read_points();
-      if (too_many_points) return;
+      if (too_many_points) {
+        refused_at = element_at;
+        return;
+      }
       if (complete || !vrt.empty()) add_primitive(tail, kind);
       if (!complete) return;
     }
   }
 }
 
-static bool read_file(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  text.clear();
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.insert(text.end(), chunk, chunk + n);
-  std::fclose(f);
-  cursor = 0;
-  return true;
+// Up to 16 bytes of the word at token_at, anything but printable ASCII shown as '?', for a refusal's reason.
+static void quote_word(char* out, size_t room) {
+  size_t n = 0;
+  for (size_t i = token_at; i < text.size() && n < 16 && n + 1 < room; i++) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (is_space(ch)) break;
+    out[n++] = ch >= 0x20 && ch < 0x7f ? static_cast<char>(ch) : '?';
+  }
+  out[n] = 0;
 }
 
-cgm_picture* cgm_load(const char* path) {
-  cgm_errorstr = "cannot be opened";
-  if (!read_file(path)) return nullptr;
-  cgm_errorstr = "is not a CGM clear-text picture (no BEGMF first)";
-  if (!read_token() || std::strcmp(token, "BEGMF") != 0) return nullptr;
+cgm_picture* cgm_load_bytes(const uint8_t* bytes, size_t size) {
+  text = std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+  cursor = 0;
+  bool any = read_token();
+  if (!any || std::strcmp(token, "BEGMF") != 0) {
+    if (!any) {
+      cgm_errorstr = "is not a CGM clear-text picture (no BEGMF first): it holds no words";
+    } else {
+      char word[20];
+      quote_word(word, sizeof word);
+      std::snprintf(error_text, sizeof error_text,
+                    "is not a CGM clear-text picture (no BEGMF first): byte %zu begins \"%s\"", token_at, word);
+      cgm_errorstr = error_text;
+    }
+    text = {};
+    return nullptr;
+  }
   cgm_errorstr = "";
   too_many_points = false;
 
@@ -366,6 +387,7 @@ cgm_picture* cgm_load(const char* path) {
   bool found = false;
   while (!found && read_token()) found = std::strcmp(token, "colrtable") == 0;
   if (found && read_first_table(picture, &slots)) read_body(picture, &slots);
+  text = {};
   if (too_many_points) {
     for (cgm_prim* p = picture->prims; p;) {
       cgm_prim* next = p->next;
@@ -374,19 +396,22 @@ cgm_picture* cgm_load(const char* path) {
       delete p;
       p = next;
     }
-    std::snprintf(error_text, sizeof error_text, "has an element of more than %d points", static_cast<int>(cgm_max_points));
+    std::snprintf(error_text, sizeof error_text, "has an element of more than %d points at byte %zu",
+                  static_cast<int>(cgm_max_points), refused_at);
     cgm_errorstr = error_text;
-    text.clear();
-    text.shrink_to_fit();
     delete picture;
     return nullptr;
   }
 
   normalise(picture);
   picture->ncolors = slots;
-  text.clear();
-  text.shrink_to_fit();
   return picture;
+}
+
+cgm_picture* cgm_load(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!read_file_bytes(path, bytes, &cgm_errorstr)) return nullptr;
+  return cgm_load_bytes(bytes.data(), bytes.size());
 }
 
 int32_t leftof(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t tx, int32_t ty) {

@@ -1,12 +1,13 @@
 // CGM clear-text loader: colour table and primitives in 16.16 model units, filled polygons cut into triangles.
 //
-//   cgm_picture* p = cgm_load("data/fiske1.cgm");   // null: cannot be opened, or no "BEGMF" first
-//   for (cgm_prim* q = p->prims; q; q = q->next) ...  // file order is drawing order
+//   cgm_picture* p = cgm_load("data/fiske1.cgm");   // null, and cgm_errorstr says why
+//   cgm_picture* q = cgm_load_bytes(bytes, size);     // the same from memory
+//   for (cgm_prim* r = p->prims; r; r = r->next) ...  // file order is drawing order
 //
-// A damaged picture never fails half-way: the load stops at the end of the file and keeps what it read.
-// The one refusal after opening is an element of more than cgm_max_points points: null, and cgm_errorstr
-// says so.
+// A damaged picture never fails half-way: the load stops at the end of the bytes and keeps what it read.
+// It is refused when there is no "BEGMF" first and when an element has more than cgm_max_points points.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct cgm_prim {
@@ -32,14 +33,20 @@ struct cgm_picture {
 // 2,500); the triangulation of the worst shapes at the limit takes a few milliseconds.
 constexpr int32_t cgm_max_points = 4096;
 
-// Why the last cgm_load returned null; "" after a load that succeeded.
+// Why the last load returned null, one line to print after the file's name; "" after a load that succeeded:
+//   errno's text when the file cannot be opened or read ("No such file or directory", "Is a directory"),
+//   "is too large to read into memory",
+//   "is not a CGM clear-text picture (no BEGMF first): byte N begins "WORD"" (or ": it holds no words"),
+//   "has an element of more than 4096 points at byte N" (N: where the element's keyword begins).
 extern const char* cgm_errorstr;
 
 // File colour index (0..99) -> colour slot. Kept from one load to the next; 0 where no load set it.
 extern uint32_t clut[100];
 
-// Loads a picture; null when the file cannot be opened or is not a CGM clear-text picture. Never freed.
-// Elements of any length are kept whole; point coordinates are held within +-(2^30 - 1) file units.
+// Loads a picture from `size` bytes (not kept after the call); null when they are refused (above).
+// Never freed. Point coordinates are held within +-(2^30 - 1) file units.
+cgm_picture* cgm_load_bytes(const uint8_t* bytes, size_t size);
+// Reads the file whole and loads it with cgm_load_bytes; null also when it cannot be opened or read.
 cgm_picture* cgm_load(const char* path);
 
 // 1 when T lies strictly left of the directed line A->B (y up), else 0. Exact whenever the differences of

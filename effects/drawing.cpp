@@ -1,37 +1,40 @@
 // Line drawings: the stroke-list reader and the segment-range drawer on the rasteriser's line stepping.
 #include "drawing.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "cgm_soft.h"
+#include "file_bytes.h"
 
 constexpr int32_t max_strokes = 1000;
 constexpr int32_t y_lift = 104;  // a file y of 208 lands on row 0
 constexpr int32_t line_width = 2;
 
-// The file's text and the read cursor.
+const char* drawing_errorstr = "";
+
+// The drawing's text and the read cursor.
 struct drawing_text {
-  std::vector<char> bytes;
+  const uint8_t* bytes;
+  size_t size;
   size_t at = 0;
 };
 
-static bool is_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
-static bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+static bool is_space(uint8_t ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+static bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
 // The next decimal integer ("%d"), held within 32 bits; words that are no numbers are passed over.
 // False at the end of the file.
 static bool next_int(drawing_text& t, int32_t* out) {
-  const std::vector<char>& b = t.bytes;
+  const uint8_t* b = t.bytes;
   for (;;) {
-    while (t.at < b.size() && is_space(b[t.at])) t.at++;
-    if (t.at >= b.size()) return false;
+    while (t.at < t.size && is_space(b[t.at])) t.at++;
+    if (t.at >= t.size) return false;
     size_t start = t.at;
     bool negative = false;
     if (b[t.at] == '-' || b[t.at] == '+') negative = b[t.at++] == '-';
-    if (t.at < b.size() && is_digit(b[t.at])) {
+    if (t.at < t.size && is_digit(b[t.at])) {
       int64_t v = 0;
-      while (t.at < b.size() && is_digit(b[t.at])) {
+      while (t.at < t.size && is_digit(b[t.at])) {
         if (v <= INT32_MAX) v = v * 10 + (b[t.at] - '0');
         t.at++;
       }
@@ -40,25 +43,20 @@ static bool next_int(drawing_text& t, int32_t* out) {
       return true;
     }
     t.at = start;
-    while (t.at < b.size() && !is_space(b[t.at])) t.at++;
+    while (t.at < t.size && !is_space(b[t.at])) t.at++;
   }
 }
 
-line_drawing* drawing_load(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
-  drawing_text t;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) t.bytes.insert(t.bytes.end(), chunk, chunk + n);
-  std::fclose(f);
+line_drawing* drawing_load_bytes(const uint8_t* bytes, size_t size) {
+  drawing_errorstr = "";
+  drawing_text t{bytes, bytes ? size : 0};
 
   line_drawing* d = new line_drawing{};
   int32_t count;
   // -1 ends the list; any other negative count is taken as its end too.
   while (d->nstrokes < max_strokes && next_int(t, &count) && count >= 0) {
     // A point takes at least four bytes ("1 2 "), so the rest of the file bounds the allocation.
-    int64_t room = static_cast<int64_t>(t.bytes.size() - t.at + 1) / 4;
+    int64_t room = static_cast<int64_t>(t.size - t.at + 1) / 4;
     int32_t points = count <= room ? count : static_cast<int32_t>(room);
     int16_t* stroke = new int16_t[2 * static_cast<size_t>(points) + 1];
     int32_t read = 0;
@@ -71,9 +69,15 @@ line_drawing* drawing_load(const char* path) {
     d->strokes[d->nstrokes] = stroke;
     d->lengths[d->nstrokes] = read;
     d->nstrokes++;
-    if (read < count) break;  // the file ended inside the stroke
+    if (read < count) break;  // the text ended inside the stroke
   }
   return d;
+}
+
+line_drawing* drawing_load(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!read_file_bytes(path, bytes, &drawing_errorstr)) return nullptr;
+  return drawing_load_bytes(bytes.data(), bytes.size());
 }
 
 void ceegm_dot(uint8_t* buffer, int32_t x, int32_t y, int colour) { cgm_dot(buffer, x, y, colour); }

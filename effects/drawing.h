@@ -1,5 +1,6 @@
 // Line drawings: strokes of quarter-pixel points that draw themselves segment by segment.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct line_drawing {
@@ -8,9 +9,16 @@ struct line_drawing {
   int32_t lengths[1000];
 };
 
-// Loads a drawing file; null when it cannot be opened. Never freed. Reading stops at the -1 marker, at the
-// end of the file, at 1000 strokes or at another negative count, keeping the strokes read; a stroke cut by
-// the end of the file keeps its whole points. Words that are no numbers are passed over.
+// Why the last drawing_load returned null, one line to print after the file's name; "" after a load that
+// succeeded: errno's text when the file cannot be opened or read ("No such file or directory", "Is a
+// directory"), or "is too large to read into memory". The reader itself refuses no text.
+extern const char* drawing_errorstr;
+
+// Loads a drawing from `size` bytes of text (not kept after the call); never null, never freed. Reading
+// stops at the -1 marker, at the end of the bytes, at 1000 strokes or at another negative count, keeping
+// the strokes read; a stroke cut by the end keeps its whole points. Words that are no numbers are passed over.
+line_drawing* drawing_load_bytes(const uint8_t* bytes, size_t size);
+// Reads the file whole and loads it with drawing_load_bytes; null when it cannot be opened or read.
 line_drawing* drawing_load(const char* path);
 // Draws segments from..to (numbered across all strokes) two dots thick.
 void drawing(uint8_t* buffer, const line_drawing* d, int32_t from, int32_t to, int colour);

@@ -2,8 +2,10 @@
 #include "writeri.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "file_bytes.h"
 
 static constexpr int font_width = 320;
 static constexpr int variant_bytes = 128 * font_width;  // one variant: 4 rows of 32-row cells
@@ -26,6 +28,7 @@ static constexpr std::array<int8_t, 256> glyph_numbers = [] {
 }();
 
 uint8_t fnt[122880];
+const char* writeri_errorstr = "";
 
 // Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
 static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
@@ -42,13 +45,17 @@ static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1
   }
 }
 
-int writeri_init(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return -1;
-  std::size_t got = std::fread(fnt, 1, sizeof fnt, f);
-  (void)got;  // a shorter file fills only the start of the image
-  std::fclose(f);
+int writeri_init_bytes(const uint8_t* bytes, size_t size) {
+  writeri_errorstr = "";
+  // A shorter image fills only the start of fnt; bytes past its end are not part of the image.
+  if (bytes && size) std::memcpy(fnt, bytes, size < sizeof fnt ? size : sizeof fnt);
   return 0;
+}
+
+int writeri_init(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!read_file_bytes(path, bytes, &writeri_errorstr, sizeof fnt)) return -1;
+  return writeri_init_bytes(bytes.data(), bytes.size());
 }
 
 void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t colour) {

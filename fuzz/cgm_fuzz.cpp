@@ -1,7 +1,5 @@
 // Fuzz target for the CGM reader: any bytes load without fault or hang, and the picture renders clipped.
 #include <cstdint>
-#include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 #include "cgm_soft.h"
@@ -26,13 +24,9 @@ static void release(cgm_picture* p) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static char path[64];
-  if (!path[0]) std::snprintf(path, sizeof path, "/tmp/cgm_fuzz_%d.cgm", static_cast<int>(getpid()));
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  cgm_picture* p = cgm_load(path);
+  cgm_picture* p = cgm_load_bytes(data, size);
+  // Every refusal says why, and a picture that loads leaves no reason behind.
+  if (!p != (*cgm_errorstr != 0)) __builtin_trap();
   if (!p) return 0;
   static std::vector<uint8_t> buffer(320 * 256);
   for (int32_t z : {16384, 1 << 22}) {

@@ -2,28 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cgm.h"
+#include "test_files.h"
 
 namespace {
 
-std::string write_file(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + "cgm_load_" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return path;
-}
-
-// Each test writes its own file: ctest runs the tests side by side.
-cgm_picture* load(const std::string& text) {
-  return cgm_load(write_file(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cgm", text).c_str());
-}
+cgm_picture* load(const std::string& text) { return cgm_load_bytes(bytes_of(text), text.size()); }
 
 std::vector<cgm_prim*> prims(const cgm_picture* p) {
   std::vector<cgm_prim*> out;
@@ -38,11 +28,70 @@ const char* box = "line (0,0) (200,100);\n";
 
 }  // namespace
 
+// The first word must be exactly BEGMF; the reason names the byte where the word that is there begins.
 TEST(CgmLoad, RefusesWhatIsNoPicture) {
+  const std::string nobegmf = "is not a CGM clear-text picture (no BEGMF first)";
+  struct Case {
+    std::string text, reason;
+  } cases[] = {
+      {"", nobegmf + ": it holds no words"},
+      {" \n\t\r ", nobegmf + ": it holds no words"},
+      {"begmf 'x'; colrtable 1 1 2 3;", nobegmf + ": byte 0 begins \"begmf\""},
+      {"BEGMF;", nobegmf + ": byte 0 begins \"BEGMF;\""},
+      {"\n\n  BEGMFX 'x';", nobegmf + ": byte 4 begins \"BEGMFX\""},
+      {std::string("\x01\x7f\xc3\xa9x\0y BEGMF", 13), nobegmf + ": byte 0 begins \"????x?y\""},
+      {std::string(40, 'A') + " BEGMF", nobegmf + ": byte 0 begins \"" + std::string(16, 'A') + "\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load(c.text), nullptr) << c.text;
+    EXPECT_EQ(cgm_errorstr, c.reason) << c.text;
+  }
+  ASSERT_NE(load("BEGMF 'a'; colrtable 1 1 2 3;"), nullptr);
+  EXPECT_STREQ(cgm_errorstr, "");
+}
+
+// The file entry: a file that cannot be opened or read is named by errno's text; any other file gives what its
+// bytes give, the same picture for every data file and the same reason for a refused one.
+TEST(CgmLoad, FileEntryReadsWholeFilesAndSaysWhyNot) {
   EXPECT_EQ(cgm_load("no/such/file.cgm"), nullptr);
-  EXPECT_EQ(load(""), nullptr);
-  EXPECT_EQ(load("begmf 'x'; colrtable 1 1 2 3;"), nullptr);
-  EXPECT_EQ(load("BEGMF;"), nullptr);  // the first token must be exactly BEGMF
+  EXPECT_STREQ(cgm_errorstr, std::strerror(ENOENT));
+  EXPECT_EQ(cgm_load(JR_SOURCE_DIR "/data"), nullptr);
+  EXPECT_STREQ(cgm_errorstr, std::strerror(EISDIR));
+  EXPECT_EQ(cgm_load(JR_SOURCE_DIR "/data/da_zoot.mod"), nullptr);
+  EXPECT_EQ(std::string(cgm_errorstr).rfind("is not a CGM clear-text picture (no BEGMF first): byte ", 0), 0u)
+      << cgm_errorstr;
+
+  for (const char* name : {"heropic.cgm", "basspal.cgm", "ankels.cgm", "fiske1.cgm", "fiske2.cgm",
+                           "discoking.cgm", "discokingblk.cgm", "bottles.cgm", "stara.cgm", "stara2.cgm"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bytes = file_bytes(data_file(name));
+    ASSERT_FALSE(bytes.empty());
+    // A load may read the clut that the one before left, so both start from the same one.
+    uint32_t before[100];
+    std::copy(clut, clut + 100, before);
+    cgm_picture* a = cgm_load(data_file(name).c_str());
+    std::copy(before, before + 100, clut);
+    cgm_picture* b = cgm_load_bytes(bytes.data(), bytes.size());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(a->colors, a->colors + 200), std::vector<uint32_t>(b->colors, b->colors + 200));
+    EXPECT_EQ(a->ncolors, b->ncolors);
+    EXPECT_EQ(a->background, b->background);
+    std::vector<cgm_prim*> pa = prims(a), pb = prims(b);
+    ASSERT_EQ(pa.size(), pb.size());
+    ASSERT_GT(pa.size(), 0u);
+    for (size_t i = 0; i < pa.size(); i++) {
+      ASSERT_EQ(pa[i]->flags, pb[i]->flags) << i;
+      ASSERT_EQ(pa[i]->width, pb[i]->width) << i;
+      ASSERT_EQ(pa[i]->fill_color, pb[i]->fill_color) << i;
+      ASSERT_EQ(pa[i]->line_color, pb[i]->line_color) << i;
+      ASSERT_EQ(verts(pa[i]), verts(pb[i])) << i;
+      if (pa[i]->flags & 2) {
+        ASSERT_EQ(pa[i]->ntri, pb[i]->ntri) << i;
+        ASSERT_TRUE(std::equal(pa[i]->tri, pa[i]->tri + 6 * pa[i]->ntri, pb[i]->tri)) << i;
+      }
+    }
+  }
 }
 
 // An element may have cgm_max_points points; one more refuses the whole picture with a message, whatever
@@ -58,6 +107,7 @@ TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
   for (const Case& c : cases) {
     // A convex fan, so a polygon at the limit is cut whole.
     std::string text = "BEGMF 'p'; colrtable 1 0 0 0; line (0,0) (1,1); ";
+    const size_t element_at = text.size();
     text += c.kind;
     for (int32_t i = 0; i < c.points; i++)
       text += " (" + std::to_string(static_cast<int32_t>(100000 * std::cos(i * 6.2831853 / c.points))) + "," +
@@ -66,7 +116,7 @@ TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
     SCOPED_TRACE(std::string(c.kind) + " of " + std::to_string(c.points));
     if (!c.loads) {
       EXPECT_EQ(p, nullptr);
-      EXPECT_STREQ(cgm_errorstr, "has an element of more than 4096 points");
+      EXPECT_EQ(cgm_errorstr, "has an element of more than 4096 points at byte " + std::to_string(element_at));
       continue;
     }
     ASSERT_NE(p, nullptr);
@@ -78,8 +128,6 @@ TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
       EXPECT_EQ(q[1]->ntri, c.points - 2);
     }
   }
-  EXPECT_EQ(cgm_load("no/such/file.cgm"), nullptr);
-  EXPECT_STREQ(cgm_errorstr, "cannot be opened");
 }
 
 TEST(CgmLoad, FirstColourTableFillsSlotsFromOneWhateverItsStart) {

@@ -6,21 +6,24 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
-// Makes standard input read `text`. Each test has a file of its own: ctest runs the tests side by side, and a
-// shared file let one test's "0" reach another test's device word.
+// Makes standard input read `text` (a few bytes, well inside a pipe's buffer) and then its end. What an
+// earlier read left in stdin's buffer is dropped, so one case's rest never reaches the next device word.
 void feed_stdin(const std::string& text) {
-  std::string path = testing::TempDir() + "cool_mzx_stdin_" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(ends[1]);
+  ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  close(ends[0]);
+  __fpurge(stdin);
+  std::clearerr(stdin);
 }
 
 // A module of `positions` positions (order 0, 1, ... of patterns that are all empty) loaded through mzx_get.

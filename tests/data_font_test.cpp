@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "writeri.h"
 
 namespace {
@@ -17,17 +17,7 @@ constexpr int32_t glyphs = 38;
 constexpr int32_t variants = 3;
 constexpr uint8_t ink = 0;
 constexpr uint8_t clear = 255;
-const std::string font_path = std::string(JR_SOURCE_DIR) + "/data/fontti.raw";
-
-std::vector<uint8_t> read_font() {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(font_path.c_str(), "rb");
-  if (!f) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
-}
+const std::string font_path = data_file("fontti.raw");
 
 // The font value at row r, column c of cell i in variant v (c may run to 31, the undrawn part of the cell).
 uint8_t at(const std::vector<uint8_t>& font, int32_t v, int32_t i, int32_t r, int32_t c) {
@@ -45,7 +35,7 @@ std::vector<uint8_t> box(const std::vector<uint8_t>& font, int32_t v, int32_t i)
 class FontImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    font = read_font();
+    font = file_bytes(font_path);
     ASSERT_EQ(font.size(), static_cast<size_t>(image_size)) << font_path;
   }
   std::vector<uint8_t> font;

@@ -1,26 +1,21 @@
 // Line drawings: the file reader and its limits, segment numbering across strokes, and the twin line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cgm_soft.h"
 #include "drawing.h"
+#include "test_files.h"
 
 namespace {
 
 using Buffer = std::vector<uint8_t>;
 
-line_drawing* load(const std::string& text) {
-  std::string path = testing::TempDir() + "drawing_" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return drawing_load(path.c_str());
-}
+line_drawing* load(const std::string& text) { return drawing_load_bytes(bytes_of(text), text.size()); }
 
 std::vector<int16_t> points(const line_drawing* d, int s) {
   return {d->strokes[s], d->strokes[s] + 2 * d->lengths[s]};
@@ -37,7 +32,6 @@ std::set<std::pair<int, int>> set_pixels(const Buffer& b) {
 }  // namespace
 
 TEST(Drawing, LoadHalvesAndLifts) {
-  EXPECT_EQ(drawing_load("no/such/drawing.txt"), nullptr);
   line_drawing* d = load("2 100 400 300 400\n3 -3 -3 3 3 0 208\n1 5 5\n0\n-1\n7 1 1");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->nstrokes, 4);
@@ -73,6 +67,26 @@ TEST(Drawing, TheReaderStopsAtItsLimitsAndKeepsWhatItRead) {
   }
   line_drawing* d = load("2 1 x 2 3 4 -1");
   EXPECT_EQ(points(d, 0), (std::vector<int16_t>{0, -103, 1, -102}));
+}
+
+// The file entry: a file that cannot be opened or read is named by errno's text; any other file gives the
+// drawing its bytes give.
+TEST(Drawing, FileEntryReadsWholeFilesAndSaysWhyNot) {
+  EXPECT_EQ(drawing_load("no/such/drawing.txt"), nullptr);
+  EXPECT_STREQ(drawing_errorstr, std::strerror(ENOENT));
+  EXPECT_EQ(drawing_load(JR_SOURCE_DIR "/data"), nullptr);
+  EXPECT_STREQ(drawing_errorstr, std::strerror(EISDIR));
+  for (const char* name : {"groovehero.txt", "afrogirl.txt"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bytes = file_bytes(data_file(name));
+    line_drawing* a = drawing_load(data_file(name).c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(drawing_errorstr, "");
+    line_drawing* b = drawing_load_bytes(bytes.data(), bytes.size());
+    ASSERT_GT(a->nstrokes, 0);
+    ASSERT_EQ(a->nstrokes, b->nstrokes);
+    for (int32_t s = 0; s < a->nstrokes; s++) ASSERT_EQ(points(a, s), points(b, s)) << s;
+  }
 }
 
 TEST(Drawing, TheFileExampleDrawsTwoRows) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "test_files.h"
 
 namespace {
 
@@ -139,27 +141,40 @@ TEST(Writeri, EmptyFontIsSolidInkAndStrayBoxesAreClipped) {
   EXPECT_EQ(ink_of(buf, 5), Pixels{});
 }
 
+// The image's first 122,880 bytes go into fnt; a shorter one fills only the start, and a refused file leaves
+// fnt as it was.
 TEST(Writeri, InitReadsTheStartOfTheImage) {
-  std::string path = std::string(JR_BINARY_DIR) + "/writeri_test_font.raw";
   std::vector<uint8_t> head(1000);
   for (int i = 0; i < 1000; i++) head[i] = static_cast<uint8_t>(i * 7);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(head.data(), 1, head.size(), f);
-  std::fclose(f);
-
   std::memset(fnt, 42, sizeof fnt);
-  EXPECT_EQ(writeri_init(path.c_str()), 0);
+  EXPECT_EQ(writeri_init_bytes(head.data(), head.size()), 0);
   EXPECT_EQ(std::memcmp(fnt, head.data(), head.size()), 0);
   for (std::size_t i = head.size(); i < sizeof fnt; i++) {
     ASSERT_EQ(fnt[i], 42) << i;
   }
 
-  std::remove(path.c_str());
-  std::memset(fnt, 42, sizeof fnt);
-  EXPECT_EQ(writeri_init(path.c_str()), -1);
-  for (std::size_t i = 0; i < sizeof fnt; i++) {
-    ASSERT_EQ(fnt[i], 42) << i;
+  std::vector<uint8_t> longer(sizeof fnt + 100);
+  for (std::size_t i = 0; i < longer.size(); i++) longer[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  EXPECT_EQ(writeri_init_bytes(longer.data(), longer.size()), 0);
+  EXPECT_EQ(std::memcmp(fnt, longer.data(), sizeof fnt), 0);
+
+  const std::vector<uint8_t> font = file_bytes(data_file("fontti.raw"));
+  ASSERT_EQ(font.size(), sizeof fnt);
+  EXPECT_EQ(writeri_init(data_file("fontti.raw").c_str()), 0);
+  EXPECT_STREQ(writeri_errorstr, "");
+  EXPECT_EQ(std::memcmp(fnt, font.data(), sizeof fnt), 0);
+
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {{"no/such/font.raw", ENOENT}, {JR_SOURCE_DIR "/data", EISDIR}};
+  for (const Case& c : cases) {
+    std::memset(fnt, 42, sizeof fnt);
+    EXPECT_EQ(writeri_init(c.path), -1) << c.path;
+    EXPECT_STREQ(writeri_errorstr, std::strerror(c.error)) << c.path;
+    for (std::size_t i = 0; i < sizeof fnt; i++) {
+      ASSERT_EQ(fnt[i], 42) << c.path << " " << i;
+    }
   }
 }
 
