@@ -84,7 +84,7 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
 // 2^16 quarter pixels of 0 and a width below 2^12 (every accumulator then lies between the ends' minor
 // coordinates shifted by 14, below 2^30), the lines the scenes draw.
 template <typename T>
-static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
+[[gnu::always_inline]] static inline void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
   T dx = static_cast<T>(x1) - x0, dy = static_cast<T>(y1) - y0;
   bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
   T major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
