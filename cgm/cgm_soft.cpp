@@ -84,7 +84,7 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
 // 2^16 quarter pixels of 0 and a width below 2^12 (every accumulator then lies between the ends' minor
 // coordinates shifted by 14, below 2^30), the lines the scenes draw.
 template <typename T>
-static void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
+[[gnu::always_inline]] static inline void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
   T dx = static_cast<T>(x1) - x0, dy = static_cast<T>(y1) - y0;
   bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
   T major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
@@ -251,30 +251,49 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
     fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
 }
 
-void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {
+// The primitives in drawing order, each point through `place`. A segment's end is the next segment's start:
+// each point of an outline is placed once.
+template <typename Place>
+[[gnu::always_inline]] static inline void render_with(const cgm_picture* picture, uint8_t* buffer, Place place) {
   for (const cgm_prim* p = picture->prims; p; p = p->next) {
     if ((p->flags & 2) && p->ntri > 0) {
       int32_t colour = static_cast<int32_t>(p->fill_color & 0xFF);
       const int32_t* t = p->tri;
       for (int32_t i = 0; i < p->ntri; i++, t += 6) {
         int32_t s[6];
-        transform(t[0], t[1], &s[0], &s[1]);
-        transform(t[2], t[3], &s[2], &s[3]);
-        transform(t[4], t[5], &s[4], &s[5]);
+        place(t[0], t[1], &s[0], &s[1]);
+        place(t[2], t[3], &s[2], &s[3]);
+        place(t[4], t[5], &s[4], &s[5]);
         cgm_tri(buffer, s[0], s[1], s[2], s[3], s[4], s[5], colour);
       }
     }
     if ((p->flags & 1) && p->nvert > 1) {
       int32_t colour = static_cast<int32_t>(p->line_color & 0xFF);
       const int32_t* v = p->vert;
-      for (int32_t i = 0; i + 1 < p->nvert; i++, v += 2) {
-        int32_t s[4];
-        transform(v[0], v[1], &s[0], &s[1]);
-        transform(v[2], v[3], &s[2], &s[3]);
-        cgm_line(buffer, s[0], s[1], s[2], s[3], p->width, colour);
+      int32_t x0, y0;
+      place(v[0], v[1], &x0, &y0);
+      for (int32_t i = 0; i + 1 < p->nvert; i++) {
+        v += 2;
+        int32_t x1, y1;
+        place(v[0], v[1], &x1, &y1);
+        cgm_line(buffer, x0, y0, x1, y1, p->width, colour);
+        x0 = x1;
+        y0 = y1;
       }
     }
   }
+}
+
+void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {
+  render_with(picture, buffer, transform);
+}
+
+void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_origin, int32_t y_origin,
+                       int32_t scale) {
+  render_with(picture, buffer, [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+    *sx = add_wrap(x_origin, mul_wrap(x, scale) >> scale_shift);
+    *sy = add_wrap(y_origin, -(mul_wrap(y, scale) >> scale_shift));
+  });
 }
 
 void cgm_clear(const cgm_picture*, uint8_t* buffer) { std::memset(buffer, 0, static_cast<size_t>(columns * rows)); }

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include "cgm.h"
 
-// Maps a model point (16.16, y up) to quarter pixels (y down); called for every point each time it is used.
+// Maps a model point (16.16, y up) to quarter pixels (y down); the same point must always map to the same place
+// (a point shared by two outline segments is mapped once).
 using cgm_transform = void (*)(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y);
 
 // Draws every primitive of the picture into the 320x200 buffer; fills first, then the outline.
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform);
+// cgm_render through the placement x -> x_origin + (x * scale >> 14), y -> y_origin - (y * scale >> 14), all
+// sums and products wrapped to 32 bits, without a call per point.
+void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_origin, int32_t y_origin,
+                       int32_t scale);
 
 // Fills the triangle (x0, y0), (x1, y1), (x2, y2), quarter pixels, one span per row.
 void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -28,7 +28,7 @@ constexpr std::array<small_reciprocal, small_divisor_limit> small_reciprocals = 
 
 // n / d truncated toward zero, as C++ divides, for |n| < 2^31 and 1 <= d < small_divisor_limit.
 inline int32_t divide_small(int32_t n, int32_t d) {
-  const small_reciprocal r = small_reciprocals[static_cast<uint32_t>(d)];
+  const small_reciprocal& r = small_reciprocals[static_cast<uint32_t>(d)];
   uint32_t a = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
   uint32_t q = r.m ? static_cast<uint32_t>((static_cast<uint64_t>(a) * r.m) >> 32) >> r.shift : a >> r.shift;
   return n < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);

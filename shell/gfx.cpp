@@ -1,6 +1,7 @@
 // Palette and placement helpers of the scenes.
 #include "gfx.h"
 #include "main.h"
+#include "cgm_soft.h"
 #include <SDL.h>
 
 uint16_t plookup[256];
@@ -32,4 +33,9 @@ void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
   // The sums wrap like the products: an offset far outside the screen must not be undefined.
   *sx = add_wrap(add_wrap(px, 640), mul_wrap(x, skale) >> scale_shift);
   *sy = add_wrap(add_wrap(py, 400), -(mul_wrap(y, skale) >> scale_shift));
+}
+
+void gfx_render(const cgm_picture* picture, uint8_t* buffer) {
+  // transu's arithmetic, with the point mapping inlined into the rasteriser's loop.
+  cgm_render_placed(picture, buffer, add_wrap(px, 640), add_wrap(py, 400), skale);
 }

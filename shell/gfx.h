@@ -22,4 +22,6 @@ void gfx_setpalette(int first, int count, const uint8_t* rgb);
 void setkolor(const cgm_picture* picture, int r, int g, int b, int count);
 // The scenes' point transform: model units to quarter pixels through px, py and skale.
 void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy);
+// Draws the picture as cgm_render(picture, buffer, transu) does, without a call per point.
+void gfx_render(const cgm_picture* picture, uint8_t* buffer);
 

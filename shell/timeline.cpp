@@ -56,7 +56,7 @@ void fish_school(const cgm_picture* fish, int32_t steps, const int32_t (&rows)[3
     skale = 40;
     py = rows[i];
     px = ((steps + offsets[i]) % 400) * 4 - 800;
-    cgm_render(fish, buf, transu);
+    gfx_render(fish, buf);
   }
 }
 
@@ -73,7 +73,7 @@ void title_zoom(int32_t m, int32_t now) {
   skale = 1000 - dt / 18;
   py = 80;
   px = 0;
-  cgm_render(ankels, buf, transu);
+  gfx_render(ankels, buf);
   if (in_range(m, 100, 32)) writeri(buf, 160, 80, "plonk squad", 1, now, 126);
   if (m > 131) writeri(buf, 160, 120, "on the floor", 1, now, 126);
 }
@@ -175,7 +175,7 @@ void disco(int32_t m, int32_t row, int32_t now) {
   double q = dt * 0.005;
   py = static_cast<int32_t>(100000.0 / (q * q + 100.0) * std::cos(dt * 0.001));  // |py| <= 1000
   skale = 120;
-  cgm_render((row / 4) & 1 ? discoking : discokingblk, buf, transu);
+  gfx_render((row / 4) & 1 ? discoking : discokingblk, buf);
 }
 
 void fish_rings_mosaic(int32_t row, int32_t now) {
@@ -213,7 +213,7 @@ void credits_scene(int32_t m, int32_t now) {
   px = -240;
   py = 0;
   skale = static_cast<int32_t>(std::sin(now * 0.006666666666666667) * 30.0 + 100.0);
-  cgm_render(credits, buf, transu);
+  gfx_render(credits, buf);
   int32_t q = now / 200;
   static const char* const first_half[3] = {"tezz", "code", "grafix"};
   static const char* const second_half[2] = {"zef", "funk"};
@@ -240,7 +240,7 @@ void finale(int32_t m, int32_t now) {
   px = -40;
   py = -120;
   skale = dt / 78 + 10;
-  cgm_render(bottles, buf, transu);
+  gfx_render(bottles, buf);
   if (m > 2499) quit_flag = 1;
 }
 }  // namespace
