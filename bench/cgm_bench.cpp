@@ -42,11 +42,7 @@ cgm_picture* busy_picture() {
   text += "linewidth 30; linecolr 5; line";
   for (int i = 0; i <= 200; i++) text += " (" + std::to_string(next(10000)) + "," + std::to_string(next(10000)) + ")";
   text += ";\n";
-  std::string path = temp_path("cgm_bench_busy.cgm");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return cgm_load(path.c_str());
+  return cgm_load_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void BM_render_busy_picture(benchmark::State& state) {
@@ -98,6 +94,7 @@ void load_largest_real_drawing(benchmark::State& state, bool filled) {
       longest = q->nvert > longest ? q->nvert : longest;
       tris += (q->flags & 2) ? q->ntri : 0;
     }
+    cgm_free(p);  // given back outside the timing, so that repeated loads do not pile up
     state.ResumeTiming();
   }
   state.counters["longest_element"] = longest;
@@ -146,15 +143,14 @@ void BM_load_worst_shape_at_the_limit(benchmark::State& state) {
   std::string text = "BEGMF 'worst'; colrtable 1 255 0 0;\nintstyle SOLID; fillcolr 1; polygon";
   for (size_t i = 0; i < p.size(); i += 2) text += " (" + std::to_string(p[i]) + "," + std::to_string(p[i + 1]) + ")";
   text += ";\nENDMF;\n";
-  std::string path = temp_path((std::string("cgm_bench_") + names[state.range(0)] + ".cgm").c_str());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
   int32_t tris = 0;
   for (auto _ : state) {
-    cgm_picture* picture = cgm_load(path.c_str());
+    cgm_picture* picture = cgm_load_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     benchmark::DoNotOptimize(picture);
     tris = picture && picture->prims ? picture->prims->ntri : -1;
+    state.PauseTiming();
+    cgm_free(picture);
+    state.ResumeTiming();
   }
   state.SetLabel(names[state.range(0)]);
   state.counters["points"] = static_cast<double>(p.size() / 2);

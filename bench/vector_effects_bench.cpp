@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string write_temp(const char* name, const std::string& text) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return path;
-}
-
 // Strokes of 50 points wandering over the visible area: about 4,900 segments.
 void BM_drawing_300_segments(benchmark::State& state) {
   std::string t;
@@ -34,7 +25,8 @@ void BM_drawing_300_segments(benchmark::State& state) {
     }
     t += "\n";
   }
-  line_drawing* d = drawing_load(write_temp("bench_drawing.txt", t + "-1\n").c_str());
+  t += "-1\n";
+  line_drawing* d = drawing_load_bytes(reinterpret_cast<const uint8_t*>(t.data()), t.size());
   std::vector<uint8_t> buffer(320 * 256);
   int32_t from = 0;
   for (auto _ : state) {

@@ -389,17 +389,10 @@ cgm_picture* cgm_load_bytes(const uint8_t* bytes, size_t size) {
   if (found && read_first_table(picture, &slots)) read_body(picture, &slots);
   text = {};
   if (too_many_points) {
-    for (cgm_prim* p = picture->prims; p;) {
-      cgm_prim* next = p->next;
-      delete[] p->vert;
-      delete[] p->tri;
-      delete p;
-      p = next;
-    }
+    cgm_free(picture);
     std::snprintf(error_text, sizeof error_text, "has an element of more than %d points at byte %zu",
                   static_cast<int>(cgm_max_points), refused_at);
     cgm_errorstr = error_text;
-    delete picture;
     return nullptr;
   }
 
@@ -597,4 +590,16 @@ void cgm_triangulate(cgm_prim* primitive, int32_t* points, int32_t n) {
     points[2 * i] = original[2 * static_cast<size_t>(p)];
     points[2 * i + 1] = original[2 * static_cast<size_t>(p) + 1];
   }
+}
+
+void cgm_free(cgm_picture* picture) {
+  if (!picture) return;
+  for (cgm_prim* p = picture->prims; p;) {
+    cgm_prim* next = p->next;
+    delete[] p->vert;
+    delete[] p->tri;
+    delete p;
+    p = next;
+  }
+  delete picture;
 }

@@ -38,6 +38,10 @@ constexpr int32_t cgm_max_points = 4096;
 //   "is too large to read into memory",
 //   "is not a CGM clear-text picture (no BEGMF first): byte N begins "WORD"" (or ": it holds no words"),
 //   "has an element of more than 4096 points at byte N" (N: where the element's keyword begins).
+// Gives back a picture and its primitives (null is ignored). The demo keeps its pictures for the whole run;
+// tools and fuzz targets that load many give them back here.
+void cgm_free(cgm_picture* picture);
+
 extern const char* cgm_errorstr;
 
 // File colour index (0..99) -> colour slot. Kept from one load to the next; 0 where no load set it.

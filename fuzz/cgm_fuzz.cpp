@@ -11,18 +11,6 @@ static void placed(int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
   *oy = 400 - (mul_wrap(y, zoom) >> scale_shift);
 }
 
-// The demo keeps its pictures for the whole run; the fuzzer gives each one back.
-static void release(cgm_picture* p) {
-  for (cgm_prim* q = p->prims; q;) {
-    cgm_prim* next = q->next;
-    delete[] q->vert;
-    delete[] q->tri;
-    delete q;
-    q = next;
-  }
-  delete p;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cgm_picture* p = cgm_load_bytes(data, size);
   // Every refusal says why, and a picture that loads leaves no reason behind.
@@ -33,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zoom = z;
     cgm_render(p, buffer.data(), placed);
   }
-  release(p);
+  cgm_free(p);  // the demo keeps its pictures; the fuzzer gives each one back
   return 0;
 }

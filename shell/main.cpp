@@ -74,13 +74,13 @@ uint8_t* read_module(int32_t* size, const char** why) {
   return image;
 }
 
-// Why a data file cannot be loaded before its loader sees it (missing, unreadable, a folder, the wrong
-// size where the format fixes it), or null when it can be read.
+// Why a data file cannot be loaded, looked at before its loader sees it (missing, unreadable, a folder, the
+// wrong size where the format fixes it), or null when it can be read.
 const char* file_problem(const char* path, int32_t fixed_size = -1) {
   static char why[96];
   struct stat st;
   if (stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   if (access(path, R_OK) != 0) return std::strerror(errno);
   if (fixed_size >= 0 && st.st_size != fixed_size) {
     std::snprintf(why, sizeof why, "is %lld bytes; it must be %d", static_cast<long long>(st.st_size),
@@ -207,12 +207,9 @@ int shell_set_mode(int window) {
 
 int shell_load() {
   if (shell_find_data(program_name)) return 1;
-  const char* const drawings[] = {"data/groovehero.txt", "data/afrogirl.txt"};
-  const char* const other_files[] = {"data/stara.cgm", "data/stara2.cgm"};
-  for (const char* path : drawings)
-    if (check_file(path)) return 1;
-  if (!(groovehero = drawing_load(drawings[0]))) return fail(drawings[0], "is damaged: not a line drawing");
-  if (!(afrogirl = drawing_load(drawings[1]))) return fail(drawings[1], "is damaged: not a line drawing");
+  // Each loader says what is wrong with its file in its own error string.
+  if (!(groovehero = drawing_load("data/groovehero.txt"))) return fail("data/groovehero.txt", drawing_errorstr);
+  if (!(afrogirl = drawing_load("data/afrogirl.txt"))) return fail("data/afrogirl.txt", drawing_errorstr);
 
   const picture_file pictures[] = {
       {"data/heropic.cgm", &heropic}, {"data/basspal.cgm", &basspal},
@@ -220,11 +217,10 @@ int shell_load() {
       {"data/fiske2.cgm", &fiske2},   {"data/discoking.cgm", &discoking},
       {"data/discokingblk.cgm", &discokingblk}, {"data/bottles.cgm", &bottles},
   };
-  for (const picture_file& p : pictures) {
-    if (check_file(p.path)) return 1;
+  for (const picture_file& p : pictures)
     if (!(*p.slot = cgm_load(p.path))) return fail(p.path, picture_problem());
-  }
-  for (const char* path : other_files)
+  // The star field loads both of its pictures at once, so each is looked at first to name the one missing.
+  for (const char* path : {"data/stara.cgm", "data/stara2.cgm"})
     if (check_file(path)) return 1;
   if (check_file(font_file, font_bytes)) return 1;
 
@@ -232,7 +228,7 @@ int shell_load() {
   if (!c1) return fail("data/stara.cgm", picture_problem());
   if (!c2) return fail("data/stara2.cgm", picture_problem());
   dots_init();
-  if (writeri_init(font_file) < 0) return fail(font_file, "cannot be opened");
+  if (writeri_init(font_file) < 0) return fail(font_file, writeri_errorstr);
   rings_init();
   mosaic_init(32);
   return 0;
@@ -240,8 +236,8 @@ int shell_load() {
 
 int shell_load_music() {
   int32_t size = 0;
-  const char* why = file_problem(module_file);
-  uint8_t* image = why ? nullptr : read_module(&size, &why);
+  const char* why = "";
+  uint8_t* image = read_module(&size, &why);
   if (!image) return fail(module_file, why);
   if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
   return 0;

@@ -43,7 +43,7 @@ expect_failure "no module" "data/da_zoot.mod" "$work/nomod"
 expect_failure "no video driver" "SDL" "$build" SDL_VIDEODRIVER=nosuchdriver
 
 # What is wrong with a file is told apart: a folder in its place, a font of the wrong size, a damaged module.
-for c in "folder:data/afrogirl.txt:is a folder, not a file" "folder:data/da_zoot.mod:is a folder, not a file" \
+for c in "folder:data/afrogirl.txt:Is a directory" "folder:data/da_zoot.mod:Is a directory" "folder:data/ankels.cgm:Is a directory" \
          "short:data/fontti.raw:is 1000 bytes; it must be 122880" "garbage:data/da_zoot.mod:cut short at byte 100 of 1084" \
          "huge:data/bottles.cgm:data/bottles.cgm: has an element of more than 4096 points"; do
   IFS=: read -r kind file text <<<"$c"
