@@ -15,6 +15,30 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
     std::memset(p, c, static_cast<size_t>(n));  // long enough for the call to pay for itself
     return;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  // Unaligned stores cost nothing extra here: overlapping stores from both ends cover any run below 32.
+  {
+    const uint64_t w8 = c * (~uint64_t{0} / 0xFF);
+    if (n >= 16) {
+      std::memcpy(p, &w8, 8);
+      std::memcpy(p + 8, &w8, 8);
+      std::memcpy(p + n - 16, &w8, 8);
+      std::memcpy(p + n - 8, &w8, 8);
+    } else if (n >= 8) {
+      std::memcpy(p, &w8, 8);
+      std::memcpy(p + n - 8, &w8, 8);
+    } else if (n >= 4) {
+      const auto w4 = static_cast<uint32_t>(w8);
+      std::memcpy(p, &w4, 4);
+      std::memcpy(p + n - 4, &w4, 4);
+    } else if (n > 0) {
+      p[0] = c;  // n is 1, 2 or 3: the first, the middle and the last byte
+      p[n >> 1] = c;
+      p[n - 1] = c;
+    }
+    return;
+  }
+#endif
   if (n < 2 * fill_word_bytes) {
     for (; n > 0; n--) *p++ = c;
     return;
