@@ -118,16 +118,95 @@ template <typename T>
     line_pixels<T, false>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
+// The run across that the steps on major pixel `major` place, from minor coordinates c_a to c_b (either
+// order), clipped to the buffer; `major` must lie on it.
+template <bool XMajor>
+[[gnu::always_inline]] static inline void line_run(uint8_t* buffer, int32_t major, int32_t c_a, int32_t c_b,
+                                                   int32_t back, int32_t width, uint8_t ink) {
+  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  int32_t from = pixel_of((c_a < c_b ? c_a : c_b) - back), to = pixel_of((c_a < c_b ? c_b : c_a) - back) + (width - 1);
+  if (from < 0) from = 0;
+  if (to > minor_limit) to = minor_limit;
+  if (from > to) return;
+  int32_t n = to - from + 1;
+  if constexpr (XMajor) {
+    uint8_t* p = buffer + from * columns + major;
+    do {
+      *p = ink;
+      p += columns;
+    } while (--n);
+  } else {
+    fill_bytes(buffer + major * columns + from, n, ink);
+  }
+}
+
+// A line whose ends fall on one major pixel or on two neighbouring ones, stepped as line_in steps it. Over
+// its at most 7 steps the truncated slope loses less than 7 / 2^14, which the half added at the start
+// covers: the first step's minor coordinate is the start's and the last one's the end's, and only the
+// coordinates where the steps cross from one major pixel to the next need the slope. False, drawing
+// nothing, for any longer line. Ends and width as line_in<int32_t>.
+template <bool XMajor>
+[[gnu::always_inline]] static inline bool line_short(uint8_t* buffer, int32_t a0, int32_t n0, int32_t a1, int32_t n1,
+                                                     int32_t width, uint8_t ink) {
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(n0, n1);
+  }
+  constexpr int32_t major_limit = XMajor ? columns - 1 : rows - 1;
+  int32_t major = pixel_of(a0), span = pixel_of(a1) - major;
+  if (span > 1) return false;
+  int32_t back = width == 1 ? 0 : 2 * width;
+  if (span == 0) {
+    if (major >= 0 && major <= major_limit) line_run<XMajor>(buffer, major, n0, n1, back, width, ink);
+    return true;
+  }
+  int32_t slope = divide_small((n1 - n0) * (1 << scale_shift), a1 - a0);
+  int32_t acc = n0 * (1 << scale_shift) + half_fraction + (4 * major + 1 - a0) * slope;  // the first pixel's last step
+  if (major >= 0 && major <= major_limit) line_run<XMajor>(buffer, major, n0, acc >> scale_shift, back, width, ink);
+  if (major + 1 >= 0 && major + 1 <= major_limit)
+    line_run<XMajor>(buffer, major + 1, (acc + slope) >> scale_shift, n1, back, width, ink);
+  return true;
+}
+
+[[gnu::always_inline]] static inline bool line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                                    int32_t width, uint8_t ink) {
+  int32_t dx = x1 - x0, dy = y1 - y0;
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) return line_short<true>(buffer, x0, y0, x1, y1, width, ink);
+  return line_short<false>(buffer, y0, x0, y1, x1, width, ink);
+}
+
+// Ends within 2^16 quarter pixels of 0 and widths below 2^12 step in 32 bits.
+static bool line_narrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
   constexpr int32_t narrow = 1 << 16;
+  return x0 > -narrow && x0 < narrow && y0 > -narrow && y0 < narrow && x1 > -narrow && x1 < narrow &&
+         y1 > -narrow && y1 < narrow && width < (1 << 12);
+}
+
+void cgm_line_general(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                      int32_t colour) {
+  if (width <= 0) return;
   auto ink = static_cast<uint8_t>(colour);
-  if (x0 > -narrow && x0 < narrow && y0 > -narrow && y0 < narrow && x1 > -narrow && x1 < narrow && y1 > -narrow &&
-      y1 < narrow && width < (1 << 12))
+  if (line_narrow(x0, y0, x1, y1, width))
     line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   else
     line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
+}
+
+bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                   int32_t colour) {
+  return width > 0 && line_narrow(x0, y0, x1, y1, width) &&
+         line_tiny(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
+}
+
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  if (width <= 0) return;
+  auto ink = static_cast<uint8_t>(colour);
+  if (line_narrow(x0, y0, x1, y1, width)) {
+    if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+  } else {
+    line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
+  }
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {

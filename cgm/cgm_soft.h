@@ -25,6 +25,11 @@ void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // The stepping that cgm_line and the line drawings share: the endpoints must differ; width <= 0 draws nothing.
 void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
                     int32_t colour);
+// cgm_line_steps's two ways, apart for the tests: the tiny one takes only lines whose ends fall on one
+// pixel of the major axis or two neighbouring ones (true when it took the line), the general one every line.
+bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour);
+void cgm_line_general(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                      int32_t colour);
 // `count` dots 4 quarter pixels apart, from (x_first, y) to the right; the ones off the buffer are skipped.
 void cgm_dot_row(uint8_t* buffer, int64_t x_first, int32_t y, int64_t count, int32_t colour);
 // Plots the pixel nearest to (x, y) when it lies in the buffer.

@@ -342,3 +342,32 @@ TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
     ASSERT_EQ(got, want) << "tri " << v[0] << "," << v[1] << " " << v[2] << "," << v[3] << " " << v[4] << "," << v[5];
   }
 }
+
+TEST(CgmSoft, TinyLinesFillWhatTheGeneralStepsFill) {
+  uint32_t seed = 777;
+  int taken = 0;
+  Buffer tiny = blank(), general = blank();
+  for (int i = 0; i < 20000; i++) {
+    // Ends up to 8 quarter pixels apart, around and across every edge of the buffer; widths 1 to 9.
+    int32_t x0 = in_range(seed, -24, 1304), y0 = in_range(seed, -24, 824);
+    int32_t x1 = x0 + in_range(seed, -8, 8), y1 = y0 + in_range(seed, -8, 8);
+    int32_t width = in_range(seed, 1, 9);
+    if (x0 == x1 && y0 == y1) continue;
+    std::fill(tiny.begin(), tiny.end(), 0);
+    std::fill(general.begin(), general.end(), 0);
+    if (!cgm_line_tiny(tiny.data(), x0, y0, x1, y1, width, 7)) {
+      ASSERT_EQ(tiny, general) << "a line the tiny path leaves must stay undrawn";
+      continue;
+    }
+    taken++;
+    cgm_line_general(general.data(), x0, y0, x1, y1, width, 7);
+    ASSERT_EQ(tiny, general) << "line " << x0 << "," << y0 << " " << x1 << "," << y1 << " w" << width;
+  }
+  EXPECT_GT(taken, 10000);  // most lines this short lie on one or two major pixels
+  // Major pixels 0 and 2 apart: the tiny path takes the first and leaves the second.
+  Buffer b = blank();
+  EXPECT_TRUE(cgm_line_tiny(b.data(), 40, 40, 41, 40, 1, 7));
+  EXPECT_TRUE(cgm_line_tiny(b.data(), 41, 40, 45, 42, 1, 7));
+  EXPECT_FALSE(cgm_line_tiny(b.data(), 41, 40, 50, 40, 1, 7));
+  EXPECT_FALSE(cgm_line_tiny(b.data(), 40, 4000000, 41, 4000000, 1, 7));  // wide ends: the 64-bit steps
+}
