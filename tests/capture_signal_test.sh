@@ -53,7 +53,8 @@ done
 mkdir "$work/mp4"
 env --default-signal=INT,TERM "$cap" --mp4 "$work/mp4/demo.mp4" 2>"$work/mp4.err" &
 pid=$!
-sleep 2
+for i in $(seq 1 600); do [ -n "$(ls -A "$work/mp4")" ] && break; sleep 0.1; done  # the export has begun
+sleep 0.5
 kill -s INT "$pid"
 wait "$pid"
 rc=$?
@@ -72,7 +73,9 @@ check "MP4 interrupted: no ffmpeg left running" none_running_on "$work/mp4/"
 # ^C on a terminal reaches the whole foreground group; ffmpeg runs in a group of its own and is stopped by
 # the capture, so the result is the same as a signal to the capture alone.
 mkdir "$work/tty"
-(sleep 2; printf '\003'; sleep 2) |
+# The ^C is typed once the export has begun (its temporary files stand beside the MP4), however slowly the
+# capture starts (a sanitizer build on a busy machine takes seconds).
+(for i in $(seq 1 600); do [ -n "$(ls -A "$work/tty")" ] && break; sleep 0.1; done; sleep 0.5; printf '\003'; sleep 2) |
   script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
 check "^C on a terminal: exit status 130 and the line" \
   test "$(grep -c 'rc=130' "$work/tty.out") $(grep -c 'interrupted after' "$work/tty.out")" = "1 1"
