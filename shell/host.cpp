@@ -63,6 +63,13 @@ std::string program_folder() {
   *slash = 0;
   return path[0] ? path : "/";
 }
+// 1 when the video driver's flip does not wait for the display.
+int paced_driver(const char* name) {
+  static const char* const desktop[] = {"x11", "dga", "dummy", "Quartz", "windib", "directx", "quartz"};
+  for (const char* d : desktop)
+    if (!std::strcmp(name, d)) return 1;
+  return 0;
+}
 }  // namespace
 
 int shell_scale = 1;
@@ -145,17 +152,10 @@ int shell_find_data(const char* program) {
   return 1;
 }
 
-int shell_paced_driver(const char* name) {
-  static const char* const desktop[] = {"x11", "dga", "dummy", "Quartz", "windib", "directx", "quartz"};
-  for (const char* d : desktop)
-    if (!std::strcmp(name, d)) return 1;
-  return 0;
-}
-
 void shell_pace(uint32_t now) {
   if (paced < 0) {
     char name[32] = "";
-    paced = SDL_VideoDriverName(name, sizeof name) && shell_paced_driver(name);
+    paced = SDL_VideoDriverName(name, sizeof name) && paced_driver(name);
   }
   if (!paced) return;
   const uint32_t now_thirds = now * 3;

@@ -25,8 +25,7 @@ int shell_text_mode_driver(const char* name);
 // Makes the folder that holds data/ the current one: the current folder, else the program's own folder,
 // else ../share/jiverocket beside it (an unpacked archive), else the installed data folder. 0 ok; 1 after naming the folders searched, after `program`'s name.
 int shell_find_data(const char* program);
-// 1 when the video driver's flip does not wait for the display (desktops, the dummy driver): the loop then
-// keeps near 60 frames a second by sleeping. The console's frame buffer is left unpaced.
-int shell_paced_driver(const char* name);
-// Sleeps so that frames come no faster than one per 1000/60 ms on a paced driver; `now` is SDL_GetTicks.
+// Sleeps so that frames come no faster than one per 1000/60 ms where the video driver's flip does not wait
+// for the display (desktops, the dummy driver); the console's frame buffer is left unpaced. `now` is
+// SDL_GetTicks.
 void shell_pace(uint32_t now);

@@ -15,11 +15,12 @@ cgm_picture *heropic, *basspal, *ankels, *fiske1, *fiske2, *discoking, *discokin
 line_drawing *groovehero, *afrogirl;
 
 char tst[200];
-const char* const kriit[100] = {
+// The greetings; slots without text are null.
+static const char* const kriit[100] = {
     " ", "mellowgum", "qtx", "pogwort", "blimpfrost", "vzk", "tarmix", "fubbo", "grelb",
     "", "", "", "", "", "", "", "", "", "", "",
 };
-uint8_t palli[100][3];
+static uint8_t palli[100][3];  // the finale's faded palette
 
 namespace {
 constexpr int visible = chunky_w * chunky_h;

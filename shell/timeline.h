@@ -13,8 +13,6 @@ extern cgm_picture *heropic, *basspal, *ankels, *fiske1, *fiske2, *discoking, *d
 extern line_drawing *groovehero, *afrogirl;
 
 extern char tst[200];             // the text buffer that scenes cut short and hand to the writer
-extern const char* const kriit[100];  // the greetings; slots without text are null
-extern uint8_t palli[100][3];     // the finale's faded palette
 
 // Marks every scene as not entered (start times -1) and the drawn-up-to counter 0.
 void timeline_reset();
