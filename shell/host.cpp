@@ -63,6 +63,7 @@ std::string program_folder() {
   *slash = 0;
   return path[0] ? path : "/";
 }
+
 // 1 when the video driver's flip does not wait for the display.
 int paced_driver(const char* name) {
   static const char* const desktop[] = {"x11", "dga", "dummy", "Quartz", "windib", "directx", "quartz"};
