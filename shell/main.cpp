@@ -14,6 +14,7 @@
 #include "pt.h"
 #include "sd_main.h"
 #include "sd_mix.h"
+#include "file_bytes.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <bit>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -56,21 +58,15 @@ int fail(const char* what, const char* why) {
 // mixer reads up to two bytes past a sample that ends where the file ends.
 // On failure null, with the reason in *why.
 uint8_t* read_module(int32_t* size, const char** why) {
-  std::FILE* f = std::fopen(module_file, "rb");
-  if (!f) {
-    *why = std::strerror(errno);
-    return nullptr;
-  }
+  std::vector<uint8_t> file;
+  if (!read_file_bytes(module_file, file, why, module_block)) return nullptr;
   auto* image = static_cast<uint8_t*>(std::calloc(module_block + 2, 1));
-  size_t n = image ? std::fread(image, 1, module_block, f) : 0;
-  bool failed = !image || std::ferror(f);
-  *why = !image ? "no memory for the module" : std::strerror(errno);
-  std::fclose(f);
-  if (failed) {
-    std::free(image);
+  if (!image) {
+    *why = "no memory for the module";
     return nullptr;
   }
-  *size = static_cast<int32_t>(n);
+  if (!file.empty()) std::memcpy(image, file.data(), file.size());
+  *size = static_cast<int32_t>(file.size());
   return image;
 }
 
