@@ -75,8 +75,10 @@ check "MP4 interrupted: no ffmpeg left running" none_running_on "$work/mp4/"
 mkdir "$work/tty"
 # The ^C is typed once the export has begun (its temporary files stand beside the MP4), however slowly the
 # capture starts (a sanitizer build on a busy machine takes seconds).
+# script runs its command with $SHELL, or sh when that is unset; the shell must be one that waits out a child
+# that handles the ^C itself (bash does; dash dies of the ^C before it can print the status).
 (for i in $(seq 1 600); do [ -n "$(ls -A "$work/tty")" ] && break; sleep 0.1; done; sleep 0.5; printf '\003'; sleep 2) |
-  script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
+  SHELL=$BASH script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
 check "^C on a terminal: exit status 130 and the line" \
   test "$(grep -c 'rc=130' "$work/tty.out") $(grep -c 'interrupted after' "$work/tty.out")" = "1 1"
 check "^C on a terminal: nothing left in the MP4's folder" test -z "$(ls -A "$work/tty")"
