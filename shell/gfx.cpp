@@ -39,3 +39,7 @@ void gfx_render(const cgm_picture* picture, uint8_t* buffer) {
   // transu's arithmetic, with the point mapping inlined into the rasteriser's loop.
   cgm_render_placed(picture, buffer, add_wrap(px, 640), add_wrap(py, 400), skale);
 }
+
+void gfx_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer) {
+  cgm_render_sprite(sprite, picture, buffer, add_wrap(px, 640), add_wrap(py, 400), skale);
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include "cgm.h"
+#include "cgm_sprite.h"
 #include "fixed.h"
 
 extern uint16_t plookup[256];  // palette index -> screen pixel; entries never set stay 0 (black)
@@ -25,3 +26,6 @@ void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy);
 // Draws the picture as cgm_render(picture, buffer, transu) does, without a call per point.
 void gfx_render(const cgm_picture* picture, uint8_t* buffer);
 
+// gfx_render through an image of the picture kept in `sprite`: the same pixels, drawn once for copies
+// that px and py move by whole pixels at one skale.
+void gfx_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer);

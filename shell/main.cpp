@@ -106,6 +106,27 @@ constexpr bool halfword_loads_unscaled = true;
 constexpr bool halfword_loads_unscaled = false;
 #endif
 
+// On a little-endian 64-bit machine four pixels go out in one store, each looked up already in its place:
+// table k holds the plookup entries shifted to the k-th halfword of the word. They are made again whenever
+// plookup no longer holds what they were made from, which a 512-byte comparison a frame tells.
+constexpr bool four_pixel_words = sizeof(uintptr_t) == 8 && std::endian::native == std::endian::little;
+struct four_pixel_tables {
+  bool made = false;
+  uint16_t made_from[256];
+  uint64_t at[4][256];
+};
+four_pixel_tables quads;
+
+const four_pixel_tables& current_quads() {
+  if (!quads.made || std::memcmp(quads.made_from, plookup, sizeof plookup) != 0) {
+    std::memcpy(quads.made_from, plookup, sizeof plookup);
+    for (int k = 0; k < 4; k++)
+      for (int i = 0; i < 256; i++) quads.at[k][i] = uint64_t{plookup[i]} << (16 * k);
+    quads.made = true;
+  }
+  return quads;
+}
+
 // The plookup entry whose byte offset is the low 9 bits of `doubled` with the lowest bit cleared.
 inline uint32_t entry(const uint16_t* lut, uint32_t doubled) {
   return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(lut) + (doubled & 0x1FE));
@@ -366,6 +387,20 @@ void shell_present(const uint8_t* chunky) {
       if (reinterpret_cast<uintptr_t>(row) & 3) {
         auto* out = reinterpret_cast<uint16_t*>(row);
         do { *out++ = lut[*in++]; } while (in != end);
+        continue;
+      }
+      if constexpr (four_pixel_words) {
+        // Each index a byte load of its own (no shifts to take it out of a word), four pixels a store.
+        const auto& at = current_quads().at;
+        uint8_t* out = row;
+        do {
+          const uint64_t a = at[0][in[0]] | at[1][in[1]] | at[2][in[2]] | at[3][in[3]];
+          const uint64_t b = at[0][in[4]] | at[1][in[5]] | at[2][in[6]] | at[3][in[7]];
+          std::memcpy(out, &a, 8);
+          std::memcpy(out + 8, &b, 8);
+          in += 8;
+          out += 16;
+        } while (in != end);
         continue;
       }
       auto* out = reinterpret_cast<uint32_t*>(row);

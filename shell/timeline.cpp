@@ -30,6 +30,7 @@ int32_t scene_start[scene_count + 1];  // -1 until the scene's first frame
 int32_t second_half_start;             // scene 9's switch to its second picture
 int32_t drawn_up_to;                   // the line drawing's segment counter, shared by scenes 3 and 6
 const cgm_picture* credits;
+cgm_sprite school;                     // the fish, drawn once for the three copies of every frame
 
 void fill(uint8_t* chunky, uint8_t index) { std::memset(chunky, index, visible); }
 
@@ -50,14 +51,15 @@ void copy_text(const char* text) {
   tst[sizeof tst - 1] = 0;
 }
 
-// Three copies of a fish picture drifting right, one above the other, wrapping after 400 steps.
+// Three copies of a fish picture drifting right, one above the other, wrapping after 400 steps. They move
+// by whole pixels at one scale: one image of the fish serves them all.
 void fish_school(const cgm_picture* fish, int32_t steps, const int32_t (&rows)[3]) {
   const int32_t offsets[3] = {0, 160, 320};
   for (int i = 0; i < 3; i++) {
     skale = 40;
     py = rows[i];
     px = ((steps + offsets[i]) % 400) * 4 - 800;
-    gfx_render(fish, buf);
+    gfx_render_sprite(&school, fish, buf);
   }
 }
 
@@ -251,6 +253,7 @@ void timeline_reset() {
   second_half_start = -1;
   drawn_up_to = 0;
   credits = nullptr;
+  cgm_sprite_forget(&school);
 }
 
 int timeline_scene(int32_t m) {

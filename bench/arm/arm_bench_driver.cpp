@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Each marker is a function of its own that the counter finds by name; the empty asm keeps the compiler
 // from merging or dropping them.
@@ -31,8 +32,16 @@ static uint8_t audio_block[2 * buffer_samples];
 
 int main(int argc, char** argv) {
   // --every N draws only every Nth frame's picture (the sound is still rendered in full): a quicker look.
+  // --from F draws none before frame F: a scene entered later starts its clock later, so frames drawn
+  // from F on show each scene as the demo does only from that scene's first frame. --to T stops after
+  // frame T.
   int every = 1;
-  if (argc == 3 && argv[1][0] == '-' && argv[1][1] == '-') every = std::atoi(argv[2]);
+  uint64_t from = 0, to = UINT64_MAX;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--every") == 0) every = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--from") == 0) from = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--to") == 0) to = std::strtoull(argv[i + 1], nullptr, 10);
+  }
   if (every < 1) every = 1;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   shell_set_program_name("arm-bench-driver");
@@ -42,7 +51,7 @@ int main(int argc, char** argv) {
 
   uint64_t samples = 0;
   uint64_t f = 0;
-  for (; f * 1000 / fps < limit_ms; f++) {
+  for (; f * 1000 / fps < limit_ms && f <= to; f++) {
     const uint64_t at_sample = f * audio_rate / fps;
     while (samples <= at_sample) {
       arm_bench_audio_begin();
@@ -52,7 +61,7 @@ int main(int argc, char** argv) {
     }
     const int32_t m = mzx_position();
     // A skipped frame could be the one that ends the demo (from position 2500 on): that one is drawn.
-    if (f % static_cast<uint64_t>(every) != 0 && m < last_frame_position) continue;
+    if ((f % static_cast<uint64_t>(every) != 0 || f < from) && m < last_frame_position) continue;
     const int32_t t = static_cast<int32_t>(f * 1000 / fps);
     arm_bench_frame_begin();
     const int ended = shell_draw_frame(t);
