@@ -262,6 +262,78 @@ template <bool Clip, typename T>
     span<Clip>(buffer, r, q, p, ink);
 }
 
+// Rows row..stop between the 16.16 edges l and r, stepped by ls and rs a row, where l's x is never right of
+// r's on those rows: the 32-bit ways, whose x are all below 2^30, need no comparison a row. l and r are left
+// at row stop + 1.
+template <bool Clip>
+[[gnu::always_inline]] static inline void spans_ordered(uint8_t* buffer, int32_t row, int32_t stop, uint32_t* l,
+                                                        uint32_t ls, uint32_t* r, uint32_t rs, uint8_t ink) {
+  if (row > stop) return;
+  // The rounding is added once; without Clip every sum is at least 0 (no x lies left of -1 quarter pixel),
+  // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
+  uint32_t lx = *l + span_round, rx = *r + span_round;
+  uint8_t* line = buffer + row * columns;
+  uint8_t* const end = buffer + (stop + 1) * columns;
+  do {
+    uint32_t xl, last;  // the span's first column and its length less one
+    bool on = true;
+    if constexpr (Clip) {
+      int32_t a = static_cast<int32_t>(lx) >> model_shift, b = static_cast<int32_t>(rx) >> model_shift;
+      on = b >= 0 && a <= columns - 1;
+      if (b > columns - 1) b = columns - 1;
+      if (a < 0) a = 0;
+      xl = static_cast<uint32_t>(a);
+      last = static_cast<uint32_t>(b - a);
+    } else {
+      xl = lx >> model_shift;
+      last = (rx >> model_shift) - xl;
+    }
+    if (on) {
+      uint8_t* p = line + xl;
+      if (last < 3) {
+        p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
+        p[last] = ink;
+        p[last >> 1] = ink;
+      } else {
+        fill_bytes(p, static_cast<int32_t>(last) + 1, ink);
+      }
+    }
+    line += columns;
+    lx += ls;
+    rx += rs;
+  } while (line != end);
+  *l = lx - span_round;
+  *r = rx - span_round;
+}
+
+// Rows row..stop between the edges a and b, whichever lies left on each row.
+template <bool Clip, typename T>
+[[gnu::always_inline]] static inline void spans_either(uint8_t* buffer, int32_t row, int32_t stop, T* a, T as, T* b,
+                                                       T bs, uint8_t ink) {
+  for (; row <= stop; row++, *a += as, *b += bs) span2<Clip>(buffer, row, *a, *b, ink);
+}
+
+// Edges a and b over rows row..stop in 32 bits, where the difference of their x changes by the same amount
+// every row: its sign at the first and the last row tells whether one of them lies left on every row.
+template <bool Clip>
+[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, uint32_t* a,
+                                                       uint32_t as, uint32_t* b, uint32_t bs, uint8_t ink) {
+  if (row > stop) return;
+  const int64_t first = int64_t{static_cast<int32_t>(*a)} - static_cast<int32_t>(*b);
+  const int64_t last = first + int64_t{stop - row} * (int64_t{static_cast<int32_t>(as)} - static_cast<int32_t>(bs));
+  if (first <= 0 && last <= 0)
+    spans_ordered<Clip>(buffer, row, stop, a, as, b, bs, ink);
+  else if (first >= 0 && last >= 0)
+    spans_ordered<Clip>(buffer, row, stop, b, bs, a, as, ink);
+  else
+    spans_either<Clip>(buffer, row, stop, a, as, b, bs, ink);
+}
+template <bool Clip>
+[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, int64_t* a,
+                                                       int64_t as, int64_t* b, int64_t bs, uint8_t ink) {
+  spans_either<Clip>(buffer, row, stop, a, as, b, bs, ink);
+}
+
 // Corners sorted by row (r[0] <= r[1] <= r[2], r[0] < r[2]); rows top..bottom lie on the buffer. Each row
 // spans from the leftmost to the rightmost x of the edges that reach it: the long edge 0-2 always, the edge
 // 0-1 down to row r[1], the edge 1-2 from row r[1]; an edge within one row is left out.
@@ -276,7 +348,8 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
     T bx, bs;
     edge_at(x[0], r[0], x[1], mid, top, &bx, &bs);
     int32_t stop = mid - 1 < bottom ? mid - 1 : bottom;
-    for (; row <= stop; row++, ax += as, bx += bs) span2<Clip>(buffer, row, ax, bx, ink);
+    spans_linear<Clip>(buffer, row, stop, &ax, as, &bx, bs, ink);
+    if (row <= stop) row = stop + 1;
     if (row == mid && row <= bottom) {
       int32_t p = span_value(ax), q = span_value(bx);
       int32_t lo = p < q ? p : q, hi = p < q ? q : p;
@@ -294,7 +367,7 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
   if (row <= bottom && mid < r[2]) {
     T cx, cs;
     edge_at(x[1], mid, x[2], r[2], row, &cx, &cs);
-    for (; row <= bottom; row++, ax += as, cx += cs) span2<Clip>(buffer, row, ax, cx, ink);
+    spans_linear<Clip>(buffer, row, bottom, &ax, as, &cx, cs, ink);
   }
 }
 

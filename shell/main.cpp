@@ -381,6 +381,7 @@ void shell_present(const uint8_t* chunky) {
     }
   } else {
     const uint16_t* lut = plookup;
+    const uint64_t(*at)[256] = four_pixel_words ? current_quads().at : nullptr;
     for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
       const uint8_t* in = chunky + y * chunky_w;
       const uint8_t* end = in + chunky_w;
@@ -391,7 +392,6 @@ void shell_present(const uint8_t* chunky) {
       }
       if constexpr (four_pixel_words) {
         // Each index a byte load of its own (no shifts to take it out of a word), four pixels a store.
-        const auto& at = current_quads().at;
         uint8_t* out = row;
         do {
           const uint64_t a = at[0][in[0]] | at[1][in[1]] | at[2][in[2]] | at[3][in[3]];
