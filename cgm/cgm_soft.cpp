@@ -46,6 +46,8 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 // on one major pixel each place a run of `count` pixels across; their minor coordinates move by at most one
 // quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
 // step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
+// Every major pixel but the first and the last holds 4 steps, so its first and last accumulator lie 3
+// slopes apart and the next pixel's first one 4 slopes on.
 template <typename T, bool XMajor>
 static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
                         uint8_t ink) {
@@ -54,30 +56,36 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
   // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
   // when the slope rises.
   const bool rising = slope >= 0;
-  int32_t m = first;
-  while (m <= last) {
-    int32_t major = pixel_of(m);
-    int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;
-    T c_first = acc >> scale_shift;
-    acc += static_cast<T>(m_end - m) * slope;
-    T c_last = acc >> scale_shift;
-    acc += slope;
-    m = m_end + 1;
-    T from = pixel_of((rising ? c_first : c_last) - back), to = pixel_of((rising ? c_last : c_first) - back) + (count - 1);
+  const T lift = 2 - back;  // pixel_of(c - back) is (c + lift) >> 2
+  // The run of major pixel `major` whose steps have the accumulators a_first .. a_last.
+  auto run = [&](int32_t major, T a_first, T a_last) {
+    T c_first = a_first >> scale_shift, c_last = a_last >> scale_shift;
+    T from = ((rising ? c_first : c_last) + lift) >> 2, to = (((rising ? c_last : c_first) + lift) >> 2) + (count - 1);
     if (from < 0) from = 0;
     if (to > minor_limit) to = minor_limit;
-    if (from > to) continue;
+    if (from > to) return;
     uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
     int32_t n = static_cast<int32_t>(to - from) + 1;
     if constexpr (XMajor) {
-      do {
-        *p = ink;
-        p += columns;
-      } while (--n);
+      for (; n >= 4; n -= 4, p += 4 * columns) {
+        p[0] = ink;
+        p[columns] = ink;
+        p[2 * columns] = ink;
+        p[3 * columns] = ink;
+      }
+      for (; n > 0; n--, p += columns) *p = ink;
     } else {
       fill_bytes(p, n, ink);
     }
-  }
+  };
+  int32_t major = pixel_of(first);
+  int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;  // the first pixel's last step
+  T a_end = acc + static_cast<T>(m_end - first) * slope;
+  run(major, acc, a_end);
+  acc = a_end + slope;
+  const T three = 3 * slope, four = 4 * slope;
+  for (major++; 4 * major + 1 <= last; major++, acc += four) run(major, acc, acc + three);
+  if (4 * major - 2 <= last) run(major, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
 }
 
 // Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
@@ -262,16 +270,14 @@ template <bool Clip, typename T>
     span<Clip>(buffer, r, q, p, ink);
 }
 
-// Rows row..stop between the 16.16 edges l and r, stepped by ls and rs a row, where l's x is never right of
-// r's on those rows: the 32-bit ways, whose x are all below 2^30, need no comparison a row. l and r are left
-// at row stop + 1.
+// Rows row..stop (at least one) between the 16.16 edges l and r, stepped by ls and rs a row, where l's x is
+// never right of r's on those rows: the 32-bit ways, whose x are all below 2^30, need no comparison a row.
 template <bool Clip>
-[[gnu::always_inline]] static inline void spans_ordered(uint8_t* buffer, int32_t row, int32_t stop, uint32_t* l,
-                                                        uint32_t ls, uint32_t* r, uint32_t rs, uint8_t ink) {
-  if (row > stop) return;
+[[gnu::always_inline]] static inline void spans_ordered(uint8_t* buffer, int32_t row, int32_t stop, uint32_t l,
+                                                        uint32_t ls, uint32_t r, uint32_t rs, uint8_t ink) {
   // The rounding is added once; without Clip every sum is at least 0 (no x lies left of -1 quarter pixel),
   // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
-  uint32_t lx = *l + span_round, rx = *r + span_round;
+  uint32_t lx = l + span_round, rx = r + span_round;
   uint8_t* line = buffer + row * columns;
   uint8_t* const end = buffer + (stop + 1) * columns;
   do {
@@ -302,24 +308,22 @@ template <bool Clip>
     lx += ls;
     rx += rs;
   } while (line != end);
-  *l = lx - span_round;
-  *r = rx - span_round;
 }
 
 // Rows row..stop between the edges a and b, whichever lies left on each row.
 template <bool Clip, typename T>
-[[gnu::always_inline]] static inline void spans_either(uint8_t* buffer, int32_t row, int32_t stop, T* a, T as, T* b,
+[[gnu::always_inline]] static inline void spans_either(uint8_t* buffer, int32_t row, int32_t stop, T a, T as, T b,
                                                        T bs, uint8_t ink) {
-  for (; row <= stop; row++, *a += as, *b += bs) span2<Clip>(buffer, row, *a, *b, ink);
+  for (; row <= stop; row++, a += as, b += bs) span2<Clip>(buffer, row, a, b, ink);
 }
 
 // Edges a and b over rows row..stop in 32 bits, where the difference of their x changes by the same amount
 // every row: its sign at the first and the last row tells whether one of them lies left on every row.
 template <bool Clip>
-[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, uint32_t* a,
-                                                       uint32_t as, uint32_t* b, uint32_t bs, uint8_t ink) {
+[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, uint32_t a,
+                                                       uint32_t as, uint32_t b, uint32_t bs, uint8_t ink) {
   if (row > stop) return;
-  const int64_t first = int64_t{static_cast<int32_t>(*a)} - static_cast<int32_t>(*b);
+  const int64_t first = int64_t{static_cast<int32_t>(a)} - static_cast<int32_t>(b);
   const int64_t last = first + int64_t{stop - row} * (int64_t{static_cast<int32_t>(as)} - static_cast<int32_t>(bs));
   if (first <= 0 && last <= 0)
     spans_ordered<Clip>(buffer, row, stop, a, as, b, bs, ink);
@@ -329,9 +333,17 @@ template <bool Clip>
     spans_either<Clip>(buffer, row, stop, a, as, b, bs, ink);
 }
 template <bool Clip>
-[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, int64_t* a,
-                                                       int64_t as, int64_t* b, int64_t bs, uint8_t ink) {
+[[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, int64_t a,
+                                                       int64_t as, int64_t b, int64_t bs, uint8_t ink) {
   spans_either<Clip>(buffer, row, stop, a, as, b, bs, ink);
+}
+
+// The x of an edge from (xa, ra) with the given step at `row`: where stepping from any row of it arrives.
+[[gnu::always_inline]] static inline uint32_t edge_x(int32_t xa, int32_t ra, uint32_t slope, int32_t row) {
+  return (static_cast<uint32_t>(xa) << scale_shift) + static_cast<uint32_t>(row - ra) * slope;
+}
+static int64_t edge_x(int32_t xa, int32_t ra, int64_t slope, int32_t row) {
+  return static_cast<int64_t>(xa) * (int64_t{1} << scale_shift) + (static_cast<int64_t>(row) - ra) * slope;
 }
 
 // Corners sorted by row (r[0] <= r[1] <= r[2], r[0] < r[2]); rows top..bottom lie on the buffer. Each row
@@ -348,10 +360,10 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
     T bx, bs;
     edge_at(x[0], r[0], x[1], mid, top, &bx, &bs);
     int32_t stop = mid - 1 < bottom ? mid - 1 : bottom;
-    spans_linear<Clip>(buffer, row, stop, &ax, as, &bx, bs, ink);
+    spans_linear<Clip>(buffer, row, stop, ax, as, bx, bs, ink);
     if (row <= stop) row = stop + 1;
     if (row == mid && row <= bottom) {
-      int32_t p = span_value(ax), q = span_value(bx);
+      int32_t p = span_value(edge_x(x[0], r[0], as, mid)), q = span_value(edge_x(x[0], r[0], bs, mid));
       int32_t lo = p < q ? p : q, hi = p < q ? q : p;
       if (mid < r[2]) {
         // The middle corner's row also starts the edge 1-2, at the corner's own x.
@@ -361,13 +373,12 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
       }
       span<Clip>(buffer, row, lo, hi, ink);
       row++;
-      ax += as;
     }
   }
   if (row <= bottom && mid < r[2]) {
     T cx, cs;
     edge_at(x[1], mid, x[2], r[2], row, &cx, &cs);
-    spans_linear<Clip>(buffer, row, bottom, &ax, as, &cx, cs, ink);
+    spans_linear<Clip>(buffer, row, bottom, edge_x(x[0], r[0], as, row), as, cx, cs, ink);
   }
 }
 

@@ -393,13 +393,18 @@ void shell_present(const uint8_t* chunky) {
       if constexpr (four_pixel_words) {
         // Each index a byte load of its own (no shifts to take it out of a word), four pixels a store.
         uint8_t* out = row;
+        static_assert(chunky_w % 16 == 0);
         do {
-          const uint64_t a = at[0][in[0]] | at[1][in[1]] | at[2][in[2]] | at[3][in[3]];
-          const uint64_t b = at[0][in[4]] | at[1][in[5]] | at[2][in[6]] | at[3][in[7]];
-          std::memcpy(out, &a, 8);
-          std::memcpy(out + 8, &b, 8);
-          in += 8;
-          out += 16;
+          const uint64_t q0 = at[0][in[0]] | at[1][in[1]] | at[2][in[2]] | at[3][in[3]];
+          const uint64_t q1 = at[0][in[4]] | at[1][in[5]] | at[2][in[6]] | at[3][in[7]];
+          const uint64_t q2 = at[0][in[8]] | at[1][in[9]] | at[2][in[10]] | at[3][in[11]];
+          const uint64_t q3 = at[0][in[12]] | at[1][in[13]] | at[2][in[14]] | at[3][in[15]];
+          std::memcpy(out, &q0, 8);
+          std::memcpy(out + 8, &q1, 8);
+          std::memcpy(out + 16, &q2, 8);
+          std::memcpy(out + 24, &q3, 8);
+          in += 16;
+          out += 32;
         } while (in != end);
         continue;
       }
