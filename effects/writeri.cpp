@@ -30,18 +30,43 @@ static constexpr std::array<int8_t, 256> glyph_numbers = [] {
 uint8_t fnt[122880];
 const char* writeri_errorstr = "";
 
+// One glyph pixel f over the buffer's pixel t: ink takes the colour, transparent keeps t, and shadow moves t
+// into the shade half of the palette.
+static inline uint8_t glyph_over(uint8_t f, uint8_t t, uint8_t colour) {
+  return f == ink ? colour : f == transparent ? t : static_cast<uint8_t>(t | 0x80);
+}
+
+// The same for the 8 pixels of a word at once, where unaligned words cost no more than aligned ones (x86).
+#if defined(__x86_64__)
+static constexpr bool glyph_words = true;
+#else
+static constexpr bool glyph_words = false;
+#endif
+static constexpr uint64_t low7 = ~uint64_t{0} / 0xFF * 0x7F, ones = ~uint64_t{0} / 0xFF;
+// 0xFF in each byte of x that is 0, 0 in the others.
+static inline uint64_t zero_bytes(uint64_t x) {
+  uint64_t high = ~(((x & low7) + low7) | x | low7);  // the top bit of each zero byte
+  return (high >> 7) * 0xFF;
+}
+static inline void glyph_over8(const uint8_t* src, uint8_t* dst, uint64_t colours) {
+  uint64_t f, t;
+  std::memcpy(&f, src, 8);
+  std::memcpy(&t, dst, 8);
+  const uint64_t inked = zero_bytes(f ^ (ink * ones)), clear = zero_bytes(f ^ (transparent * ones));
+  const uint64_t out = (inked & colours) | (clear & t) | (~(inked | clear) & (t | 0x80 * ones));
+  std::memcpy(dst, &out, 8);
+}
+
 // Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
 static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
+  const uint64_t colours = colour * ones;
   for (int r = r0; r < r1; r++) {
     const uint8_t* src = glyph + r * font_width;
     uint8_t* dst = box + r * screen_width;
-    for (int c = c0; c < c1; c++) {
-      // Shadow moves the pixel into the shade half of the palette; transparent stores it back unchanged,
-      // which keeps the loop free of branches.
-      uint8_t f = src[c];
-      uint8_t t = dst[c];
-      dst[c] = f == ink ? colour : f == transparent ? t : static_cast<uint8_t>(t | 0x80);
-    }
+    int c = c0;
+    if constexpr (glyph_words)
+      for (; c + 8 <= c1; c += 8) glyph_over8(src + c, dst + c, colours);
+    for (; c < c1; c++) dst[c] = glyph_over(src[c], dst[c], colour);
   }
 }
 

@@ -108,6 +108,24 @@ TEST(Writeri, InkTransparentAndShadow) {
   }
 }
 
+TEST(Writeri, EveryFontValueOverEveryColumnFollowsTheRule) {
+  // Each font value 0..255 in turn at each of the 28 columns, over changing backgrounds: 0 is ink, 255 keeps
+  // the background, any other value shades it.
+  for (int round = 0; round < 10; round++) {
+    std::memset(fnt, 255, sizeof fnt);
+    for (int c = 0; c < 28; c++) font_at(0, 0, 3, c) = static_cast<uint8_t>(round * 28 + c);
+    std::vector<uint8_t> buf(W * 256);
+    for (size_t i = 0; i < buf.size(); i++) buf[i] = static_cast<uint8_t>(i * 37 + round);
+    const std::vector<uint8_t> before = buf;
+    writeri(buf.data(), 41, 50, "a", 0, 0, 9);
+    for (int c = 0; c < 28; c++) {
+      const uint8_t f = static_cast<uint8_t>(round * 28 + c), t = before[53 * W + 41 + c];
+      const uint8_t want = f == 0 ? 9 : f == 255 ? t : static_cast<uint8_t>(t | 0x80);
+      ASSERT_EQ(buf[53 * W + 41 + c], want) << "font value " << int(f) << " at column " << c;
+    }
+  }
+}
+
 TEST(Writeri, LaterShadowDarkensEarlierInkInTheOverlap) {
   std::memset(fnt, 255, sizeof fnt);
   for (int c = 22; c < 28; c++) font_at(0, 0, 10, c) = 0;   // 'a', variant 0: ink in its last six columns
