@@ -252,11 +252,17 @@ int shell_load() {
 }
 
 int shell_load_music() {
+  // The replayer plays from the block it was last given; a module read again (a restart in the browser)
+  // takes the place of the one before, whose block is then given back. A refused block is kept: the replayer
+  // may still point into it.
+  static uint8_t* playing = nullptr;
   int32_t size = 0;
   const char* why = "";
   uint8_t* image = read_module(&size, &why);
   if (!image) return fail(module_file, why);
   if (!mzx_get(image, size)) return fail(module_file, *pt_errorstr ? pt_errorstr : "not a module the replayer takes");
+  std::free(playing);
+  playing = image;
   return 0;
 }
 

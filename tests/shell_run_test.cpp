@@ -1,11 +1,13 @@
 // The whole start-up with the demo's own data (dummy video and audio), then the frame loop's event rule.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include "main.h"
 #include "cool_mzx.h"
+#include "pt.h"
 
 namespace {
 
@@ -68,6 +70,21 @@ TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   EXPECT_EQ(err, "jiverocket: no sound: the audio device never asked for sound; playing on without it\n");
   mzx_close();
   SDL_Quit();
+}
+
+// The module read again, as a restart in the browser reads it, takes the place of the one before: the
+// process does not keep another megabyte for every restart.
+TEST(ShellRun, AModuleReadAgainGivesBackTheBlockBefore) {
+  ASSERT_EQ(shell_load(), 0);
+  std::ungetc('\n', stdin);
+  std::ungetc('0', stdin);  // the silent device, never started: nothing plays while the module is taken
+  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(shell_load_music(), 0);
+  const size_t after_first = mallinfo2().hblkhd;  // bytes in blocks of their own (the 1 MB module blocks)
+  for (int i = 0; i < 3; i++) ASSERT_EQ(shell_load_music(), 0);
+  EXPECT_LT(mallinfo2().hblkhd, after_first + 500000) << "three more reads kept their blocks";
+  EXPECT_EQ(pt_channels, 4) << "the module read last is taken";
+  mzx_close();
 }
 
 }  // namespace
