@@ -38,10 +38,6 @@ static inline uint8_t glyph_over(uint8_t f, uint8_t t, uint8_t colour) {
 
 // The same for the 8 pixels of a word at once, where unaligned words cost no more than aligned ones (x86).
 #if defined(__x86_64__)
-static constexpr bool glyph_words = true;
-#else
-static constexpr bool glyph_words = false;
-#endif
 static constexpr uint64_t low7 = ~uint64_t{0} / 0xFF * 0x7F, ones = ~uint64_t{0} / 0xFF;
 // 0xFF in each byte of x that is 0, 0 in the others.
 static inline uint64_t zero_bytes(uint64_t x) {
@@ -56,16 +52,20 @@ static inline void glyph_over8(const uint8_t* src, uint8_t* dst, uint64_t colour
   const uint64_t out = (inked & colours) | (clear & t) | (~(inked | clear) & (t | 0x80 * ones));
   std::memcpy(dst, &out, 8);
 }
+#endif
 
 // Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
 static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1, int c0, int c1, uint8_t colour) {
+#if defined(__x86_64__)
   const uint64_t colours = colour * ones;
+#endif
   for (int r = r0; r < r1; r++) {
     const uint8_t* src = glyph + r * font_width;
     uint8_t* dst = box + r * screen_width;
     int c = c0;
-    if constexpr (glyph_words)
-      for (; c + 8 <= c1; c += 8) glyph_over8(src + c, dst + c, colours);
+#if defined(__x86_64__)
+    for (; c + 8 <= c1; c += 8) glyph_over8(src + c, dst + c, colours);
+#endif
     for (; c < c1; c++) dst[c] = glyph_over(src[c], dst[c], colour);
   }
 }
