@@ -119,10 +119,10 @@ TEST(CgmSprite, ThickOutlinesAndPicturesTooLargeOrWithoutAFreeColour) {
     Hand hand(c.size, 5, 6, c.width);
     // 256 more primitives, one per colour, each an outline of two equal points: a dot.
     std::vector<cgm_prim> dots;
-    std::vector<int32_t> at(512, 0);
+    std::vector<int32_t> at(4 * 256, 0);  // two points a dot
     if (c.all_colours) {
       dots.resize(256);
-      for (uint32_t k = 0; k < 256; k++) dots[k] = {1, 1, 0, k, 0, 2, at.data() + 2 * k, nullptr, k + 1 < 256 ? &dots[k + 1] : nullptr};
+      for (uint32_t k = 0; k < 256; k++) dots[k] = {1, 1, 0, k, 0, 2, at.data() + 4 * k, nullptr, k + 1 < 256 ? &dots[k + 1] : nullptr};
       hand.line_prim.next = dots.data();
     }
     cgm_sprite sprite;
