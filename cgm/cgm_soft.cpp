@@ -454,8 +454,7 @@ void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform trans
 void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_origin, int32_t y_origin,
                        int32_t scale) {
   render_with(picture, buffer, [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-    *sx = add_wrap(x_origin, mul_wrap(x, scale) >> scale_shift);
-    *sy = add_wrap(y_origin, -(mul_wrap(y, scale) >> scale_shift));
+    place_point(x, y, x_origin, y_origin, scale, sx, sy);
   });
 }
 

@@ -21,14 +21,14 @@ struct box {
 };
 
 // The quarter-pixel box of every point the rasteriser places at origin (x_origin, y_origin), and the widest
-// outline; false when a point lies outside near_limit. The placement is the rasteriser's own.
+// outline; false when a point lies outside near_limit. The points are placed as the rasteriser places them.
 bool placed_box(const cgm_picture* picture, int32_t x_origin, int32_t y_origin, int32_t scale, box* b,
                 bool used[256]) {
   *b = {0, 0, 0, 0, 0, false};
   bool near = true;
   auto take = [&](int32_t x, int32_t y) {
-    int32_t sx = add_wrap(x_origin, mul_wrap(x, scale) >> scale_shift);
-    int32_t sy = add_wrap(y_origin, -(mul_wrap(y, scale) >> scale_shift));
+    int32_t sx, sy;
+    place_point(x, y, x_origin, y_origin, scale, &sx, &sy);
     if (sx <= -near_limit || sx >= near_limit || sy <= -near_limit || sy >= near_limit) near = false;
     if (!b->any || sx < b->x0) b->x0 = sx;
     if (!b->any || sx > b->x1) b->x1 = sx;

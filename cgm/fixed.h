@@ -15,6 +15,15 @@ inline int32_t add_wrap(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// A model point (16.16, y up) placed in quarter pixels (y down): x_origin + (x * scale >> 14),
+// y_origin - (y * scale >> 14), every product and sum wrapped to 32 bits. The scenes' transform, the
+// rasteriser's inline placement and the picture images all place points by this one rule.
+inline void place_point(int32_t x, int32_t y, int32_t x_origin, int32_t y_origin, int32_t scale, int32_t* sx,
+                        int32_t* sy) {
+  *sx = add_wrap(x_origin, mul_wrap(x, scale) >> scale_shift);
+  *sy = add_wrap(y_origin, -(mul_wrap(y, scale) >> scale_shift));
+}
+
 // A quarter-pixel coordinate to the nearest pixel, halves going up (exact for the whole 32-bit range).
 // v >> 2 is the floor of v / 4 and v & 3 the remainder, so no sum can overflow.
 inline int32_t quarter_to_pixel(int32_t v) { return (v >> 2) + ((v & 3) >> 1); }

@@ -31,8 +31,7 @@ void setkolor(const cgm_picture* picture, int r, int g, int b, int count) {
 
 void transu(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
   // The sums wrap like the products: an offset far outside the screen must not be undefined.
-  *sx = add_wrap(add_wrap(px, 640), mul_wrap(x, skale) >> scale_shift);
-  *sy = add_wrap(add_wrap(py, 400), -(mul_wrap(y, skale) >> scale_shift));
+  place_point(x, y, add_wrap(px, 640), add_wrap(py, 400), skale, sx, sy);
 }
 
 void gfx_render(const cgm_picture* picture, uint8_t* buffer) {
