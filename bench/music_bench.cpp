@@ -63,17 +63,13 @@ static bool ours_set_up() {
   static bool done = false, ready = false;
   if (done) return ready;
   done = true;
-  sd_mix_init(rate);
-  sd_mix_setfunctions();
+  mzx_open_offline(rate, 47);
   if (!sd_selectchannel || !sd_setmainvolume || !sd_getsample) return false;
-  sd_setmainvolume(64);
   image = pristine;
   int32_t size = int32_t(image.size());
   image.push_back(0);
   image.push_back(0);
   if (!mzx_get(image.data(), size)) std::fprintf(stderr, "module refused: %s\n", pt_errorstr);
-  laite = 2;
-  screenHz = 47;
   ready = true;
   return true;
 }
@@ -84,10 +80,9 @@ static void BM_Ours(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    pt_init();
-    luku = 0;
+    mzx_restart();
     for (int done = 0; done < seconds * rate * 2; done += chunk_bytes) {
-      mix_newhand(nullptr, out, chunk_bytes);
+      mzx_render(out, chunk_bytes / 2);
       benchmark::DoNotOptimize(out);
     }
   }

@@ -1,5 +1,6 @@
 // The music driver: chooses the device, schedules the replayer's ticks inside the audio callback or a timer.
 #include "cool_mzx.h"
+#include "cool_mzx_internal.h"
 #include "pt.h"
 #include "sd_dsp16.h"
 #include "sd_main.h"
@@ -11,6 +12,13 @@
 // The silent device's timer: SDL rounds intervals up to 10 ms, so it wakes every 10 ms and runs the ticks
 // that the clock says are due instead of one tick per wake.
 static constexpr uint32_t silent_timer_ms = 10;
+// The browser's SDL has no repeating timer: there the front end runs the silent device's clock through
+// mzx_poll once a frame.
+#if defined(__EMSCRIPTEN__)
+static constexpr bool sdl_timers = false;
+#else
+static constexpr bool sdl_timers = true;
+#endif
 
 int laite = 0;
 int screenHz = 47;
@@ -26,6 +34,7 @@ int cbhandles[1024];
 int callbackcount = 0;
 int curhandle = 1;
 static uint64_t silent_ticks_played = 0;
+static bool silent_clock_running = false;  // the silent device's ticks are due by the clock
 
 static void run_tick() {
   pt_play();
@@ -52,6 +61,7 @@ int mzx_init() {
       break;
     default: return 0;
   }
+  luku = 0;
   callbackcount = 0;
   sd_init();
   sd_setmainvolume(64);
@@ -68,7 +78,31 @@ int mzx_get(uint8_t* image, int32_t size) {
   return 1;
 }
 
+void mzx_open_offline(int rate, int hz) {
+  // The silent device's operations lead to the mixer like the SDL device's; the mixer is then set up at the
+  // rate that device would give it.
+  sd_ns_init();
+  luku = 0;
+  callbackcount = 0;
+  sd_init();
+  sd_setmainvolume(64);
+  sd_start();
+  sd_mix_init(rate);
+  laite = rate >= 44100 ? 2 : 1;
+  screenHz = hz;
+  jacaja = 1000 / hz;
+}
+
+void mzx_render(uint8_t* out, int samples) { mix_newhand(nullptr, out, laite == 2 ? 2 * samples : samples); }
+
+void mzx_restart() {
+  pt_init();
+  luku = 0;
+}
+
 void mzx_start(int hz) {
+  // The browser's SDL_Init restarts the clock, so the silent device takes its start time after it.
+  if (laite != 1 && laite != 2) SDL_Init(SDL_INIT_TIMER);
   tix = static_cast<int>(SDL_GetTicks());
   screenHz = hz;
   jacaja = 1000 / hz;
@@ -79,9 +113,16 @@ void mzx_start(int hz) {
     SDL_UnlockAudio();
     SDL_PauseAudio(0);
   } else {
-    SDL_Init(SDL_INIT_TIMER);
+    silent_clock_running = true;
+#if !defined(__EMSCRIPTEN__)
     SDL_SetTimer(silent_timer_ms, timeri);
+#endif
   }
+}
+
+void mzx_poll() {
+  if (!sdl_timers && laite == 0 && silent_clock_running)
+    mzx_run_due_ticks(static_cast<uint32_t>(SDL_GetTicks()) - static_cast<uint32_t>(tix));
 }
 
 int32_t mzx_position() { return pt_position.load(std::memory_order_acquire); }
@@ -92,7 +133,10 @@ uint32_t mzx_time() {
 
 void mzx_close() {
   if (laite == 0) {
+    silent_clock_running = false;
+#if !defined(__EMSCRIPTEN__)
     SDL_SetTimer(0, nullptr);
+#endif
   } else {
     sd_stop();
     sd_shutdown();

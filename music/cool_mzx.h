@@ -18,6 +18,18 @@ int32_t mzx_position();
 uint32_t mzx_time();
 // Stops the ticks: cancels the silent device's timer, or stops and closes the SDL device.
 void mzx_close();
+// The driver with no SDL device and no timer, for a caller that keeps its own clock (the capture, the
+// benchmarks, the tests): the mixer at `rate` (44,100: signed 16-bit, as device 2; 22,050: unsigned 8-bit, as
+// device 1), hz replayer ticks a second (1..1000), nothing owed. Then mzx_get, and mzx_render as time goes by.
+void mzx_open_offline(int rate, int hz);
+// Renders the next `samples` samples of output into `out` (2 bytes a sample at 44,100 Hz, 1 at 22,050), as
+// the audio callback does for a buffer of that size; on the offline driver (or a test's).
+void mzx_render(uint8_t* out, int samples);
+// Plays the module handed over from its start again, nothing owed (the offline driver, between runs).
+void mzx_restart();
+// Runs what the clock has made due where no SDL timer thread does it (the browser's SDL has none): the
+// silent device's ticks. A front end without SDL timers calls it once a frame; elsewhere it does nothing.
+void mzx_poll();
 // Master volume, 1.0 = 63 in the mixer's scale (the mixer holds it at 252).
 void mzx_set_mastervolume(double volume);
 
@@ -45,14 +57,3 @@ uint32_t timeri(uint32_t interval);
 // Runs the ticks that are due elapsed_ms after mzx_start (elapsed x hz / 1000 + 1 in all) on the silent device.
 void mzx_run_due_ticks(uint32_t elapsed_ms);
 
-// Driver state, shared with tests; written before the ticking thread starts, then only by it.
-extern int laite;     // 0 silent, 1 SDL 22,050 Hz 8-bit, 2 SDL 44,100 Hz 16-bit
-extern int screenHz;  // ticks a second
-extern int jacaja;    // milliseconds a tick, truncated
-extern int tix;       // SDL_GetTicks at mzx_start
-extern int luku;      // samples of the tick in progress still owed to the next callback
-extern int32_t aikaa_siita_kun_viimeksi_tavattu[32];  // ticks since each sample number was last triggered
-extern mzx_handler callbacks[1024];
-extern int cbhandles[1024];
-extern int callbackcount;
-extern int curhandle;

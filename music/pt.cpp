@@ -1,5 +1,6 @@
 // The module loader and replayer: takes a MOD image in place and plays it one tick at a time.
 #include "pt.h"
+#include "pt_internal.h"
 #include "sd_main.h"
 #include <cstdio>
 #include <cstdlib>

@@ -15,9 +15,7 @@
 #include "sd_main.h"
 #include "sd_mix.h"
 #include "file_bytes.h"
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,18 +39,12 @@ struct picture_file {
   cgm_picture** slot;
 };
 
-constexpr int offline_rate = 44100;  // the virtual clock renders as the 44,100 Hz 16-bit device does
-constexpr int offline_device = 2;
 constexpr int tick_rate = 47;
 
 Uint32 start_ticks;
 const char* program_name = "jiverocket";
-SDL_Surface* window_surface;  // the enlarged window when shell_scale > 1; scr is then a surface of its own
 
-int fail(const char* what, const char* why) {
-  std::fprintf(stderr, "%s: %s: %s\n", program_name, what, why);
-  return 1;
-}
+int fail(const char* what, const char* why) { return shell_fail(what, why); }
 
 // Reads the module whole into a block that keeps two zero bytes after the largest file it takes: the
 // mixer reads up to two bytes past a sample that ends where the file ends.
@@ -99,62 +91,6 @@ void answer_device(char word) {
   std::ungetc('\n', stdin);
   std::ungetc(word, stdin);
 }
-// Whether halfword loads take only an unscaled offset (ARM), which decides the presentation's inner loop.
-#if defined(__arm__)
-constexpr bool halfword_loads_unscaled = true;
-#else
-constexpr bool halfword_loads_unscaled = false;
-#endif
-
-// On a little-endian 64-bit machine four pixels go out in one store, each looked up already in its place:
-// table k holds the plookup entries shifted to the k-th halfword of the word. They are made again whenever
-// plookup no longer holds what they were made from, which a 512-byte comparison a frame tells.
-constexpr bool four_pixel_words = sizeof(uintptr_t) == 8 && std::endian::native == std::endian::little;
-struct four_pixel_tables {
-  bool made = false;
-  uint16_t made_from[256];
-  uint64_t at[4][256];
-};
-four_pixel_tables quads;
-
-const four_pixel_tables& current_quads() {
-  if (!quads.made || std::memcmp(quads.made_from, plookup, sizeof plookup) != 0) {
-    std::memcpy(quads.made_from, plookup, sizeof plookup);
-    for (int k = 0; k < 4; k++)
-      for (int i = 0; i < 256; i++) quads.at[k][i] = uint64_t{plookup[i]} << (16 * k);
-    quads.made = true;
-  }
-  return quads;
-}
-
-// The plookup entry whose byte offset is the low 9 bits of `doubled` with the lowest bit cleared.
-inline uint32_t entry(const uint16_t* lut, uint32_t doubled) {
-  return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(lut) + (doubled & 0x1FE));
-}
-
-// Copies scr into the enlarged window, each pixel repeated shell_scale times across and down.
-void enlarge_to_window() {
-  SDL_LockSurface(window_surface);
-  const int n = shell_scale, bytes = scr->format->BytesPerPixel;
-  for (int y = 0; y < screen_h; y++) {
-    const uint8_t* in = static_cast<const uint8_t*>(scr->pixels) + y * scr->pitch;
-    uint8_t* first = static_cast<uint8_t*>(window_surface->pixels) + y * n * window_surface->pitch;
-    if (bytes == 2) {
-      const auto* p = reinterpret_cast<const uint16_t*>(in);
-      auto* out = reinterpret_cast<uint16_t*>(first);
-      for (int x = 0; x < screen_w; x++)
-        for (int k = 0; k < n; k++) *out++ = p[x];
-    } else {
-      const auto* p = reinterpret_cast<const uint32_t*>(in);
-      auto* out = reinterpret_cast<uint32_t*>(first);
-      for (int x = 0; x < screen_w; x++)
-        for (int k = 0; k < n; k++) *out++ = p[x];
-    }
-    for (int k = 1; k < n; k++)
-      std::memcpy(first + k * window_surface->pitch, first, static_cast<size_t>(screen_w * n * bytes));
-  }
-  SDL_UnlockSurface(window_surface);
-}
 }  // namespace
 
 // The silent device with the module handed over and started: the demo keeps its time without sound.
@@ -197,7 +133,7 @@ int shell_open_screen(int window) {
 }
 
 int shell_set_mode(int window) {
-  window_surface = nullptr;
+  present_set_window(nullptr, 1, 0, 0);
   if (shell_scale > 1) {
     // An enlarged window: the demo draws into a 320x240 surface of the window's format, and each frame is
     // copied to the window with every pixel repeated shell_scale times across and down.
@@ -207,7 +143,7 @@ int shell_set_mode(int window) {
     scr = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, screen_h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
                                f->Amask);
     if (!scr) return fail("cannot make the 320x240 drawing surface", SDL_GetError());
-    window_surface = w;
+    present_set_window(w, shell_scale, 0, 0);
     SDL_LockSurface(w);
     for (int y = 0; y < w->h; y++)
       std::memset(static_cast<uint8_t*>(w->pixels) + y * w->pitch, 0, w->w * f->BytesPerPixel);
@@ -288,40 +224,12 @@ int shell_start_music() {
   return 0;
 }
 
-int shell_prepare_offline() {
-  if (shell_load()) return 1;
-  // The palette goes through the screen's own format, so the screen is opened as the demo opens it, but
-  // without audio or timers: nothing runs on another thread.
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return fail("SDL_Init", SDL_GetError());
-  if (shell_set_mode(1)) return 1;
-  const SDL_PixelFormat* f = scr->format;
-  if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
-    return fail("the screen", "is not RGB565");
-
-  // The silent device answers for the driver's device word, then the mixer and the driver are set up as the
-  // 44,100 Hz device would set them. The driver's empty line would spoil a stream on standard output, so it
-  // goes nowhere.
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int quiet = open("/dev/null", O_WRONLY);
-  if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  answer_device('0');
-  int ok = mzx_init();
-  std::fflush(stdout);
-  if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
-  if (quiet >= 0) close(quiet);
-  if (saved >= 0) close(saved);
-  if (!ok) return fail("music driver", "cannot start the silent device");
-
-  sd_mix_init(offline_rate);
-  laite = offline_device;
-  screenHz = tick_rate;
-  jacaja = 1000 / tick_rate;
-  luku = 0;
-  return shell_load_music();
-}
-
 void shell_set_program_name(const char* name) { program_name = name; }
+
+int shell_fail(const char* what, const char* why) {
+  std::fprintf(stderr, "%s: %s: %s\n", program_name, what, why);
+  return 1;
+}
 
 // The replayer stands at -37 until the audio side plays the first tick; unsigned, that is far above 100.
 int shell_first_row_reached() { return static_cast<uint32_t>(mzx_position()) <= 100; }
@@ -373,86 +281,6 @@ int shell_frame() {
   int quit = shell_draw_frame(static_cast<int32_t>(SDL_GetTicks() - start_ticks));
   if (!quit) shell_pace(SDL_GetTicks());
   return quit || shell_caught_signal();
-}
-
-void shell_present(const uint8_t* chunky) {
-  constexpr bool little = std::endian::native == std::endian::little;
-  SDL_LockSurface(scr);
-  auto* row = static_cast<uint8_t*>(scr->pixels) + screen_top * scr->pitch;
-  if (scr->format->BytesPerPixel == 4) {
-    // A screen that came back 32 bits deep (the browser's) takes the full pixels.
-    const uint32_t* lut = plookup_wide;
-    for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
-      const uint8_t* in = chunky + y * chunky_w;
-      const uint8_t* end = in + chunky_w;
-      auto* out = reinterpret_cast<uint32_t*>(row);
-      do { *out++ = lut[*in++]; } while (in != end);
-    }
-  } else {
-    const uint16_t* lut = plookup;
-    const uint64_t(*at)[256] = four_pixel_words ? current_quads().at : nullptr;
-    for (int y = 0; y < chunky_h; y++, row += scr->pitch) {
-      const uint8_t* in = chunky + y * chunky_w;
-      const uint8_t* end = in + chunky_w;
-      if (reinterpret_cast<uintptr_t>(row) & 3) {
-        auto* out = reinterpret_cast<uint16_t*>(row);
-        do { *out++ = lut[*in++]; } while (in != end);
-        continue;
-      }
-      if constexpr (four_pixel_words) {
-        // Each index a byte load of its own (no shifts to take it out of a word), four pixels a store.
-        uint8_t* out = row;
-        static_assert(chunky_w % 16 == 0);
-        do {
-          const uint64_t q0 = at[0][in[0]] | at[1][in[1]] | at[2][in[2]] | at[3][in[3]];
-          const uint64_t q1 = at[0][in[4]] | at[1][in[5]] | at[2][in[6]] | at[3][in[7]];
-          const uint64_t q2 = at[0][in[8]] | at[1][in[9]] | at[2][in[10]] | at[3][in[11]];
-          const uint64_t q3 = at[0][in[12]] | at[1][in[13]] | at[2][in[14]] | at[3][in[15]];
-          std::memcpy(out, &q0, 8);
-          std::memcpy(out + 8, &q1, 8);
-          std::memcpy(out + 16, &q2, 8);
-          std::memcpy(out + 24, &q3, 8);
-          in += 16;
-          out += 32;
-        } while (in != end);
-        continue;
-      }
-      auto* out = reinterpret_cast<uint32_t*>(row);
-      if (!halfword_loads_unscaled || (reinterpret_cast<uintptr_t>(in) & 3)) {
-        // Two pixels a word store, packed in the order in which the halves of a word lie in memory.
-        do {
-          uint32_t first = lut[in[0]], second = lut[in[1]];
-          *out++ = little ? first | second << 16 : first << 16 | second;
-          in += 2;
-        } while (in != end);
-        continue;
-      }
-      // ARM: four indices a word load, each taken out already doubled, as the byte offset of its entry, in
-      // one masked shift; its halfword loads cannot scale an index, which would cost an add more. (On x86
-      // the pairs above count fewer instructions.)
-      const auto* four = reinterpret_cast<const uint32_t*>(in);
-      const auto* four_end = reinterpret_cast<const uint32_t*>(end);
-      do {
-        uint32_t w = *four++;
-        uint32_t p0 = entry(lut, w << 1), p1 = entry(lut, w >> 7), p2 = entry(lut, w >> 15), p3 = entry(lut, w >> 23);
-        if (little) {
-          out[0] = p0 | p1 << 16;
-          out[1] = p2 | p3 << 16;
-        } else {
-          out[0] = p3 << 16 | p2;  // on a big-endian machine the word's first byte is its top one
-          out[1] = p1 << 16 | p0;
-        }
-        out += 2;
-      } while (four != four_end);
-    }
-  }
-  SDL_UnlockSurface(scr);
-  if (window_surface) {
-    enlarge_to_window();
-    SDL_Flip(window_surface);
-  } else {
-    SDL_Flip(scr);
-  }
 }
 
 int shell_exit() {

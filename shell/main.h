@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <SDL.h>
+#include "present.h"
 
 constexpr int chunky_w = 320, chunky_h = 200;             // the visible picture
 constexpr int chunky_size = 320 * 256;                     // a chunky buffer with its undisplayed margin
@@ -36,12 +37,10 @@ int shell_load_music();
 // The whole start-up in its fixed order, ending at the first row of the music; 0 ok, 1 failed (printed).
 // It is shell_prepare, a wait until shell_first_row_reached, then shell_begin.
 int shell_startup(int argc, char** argv);
-// Start-up for a virtual clock (the capture, the benchmarks): loading, the screen on an SDL without audio or
-// timers, and the music driver set up as the 44,100 Hz 16-bit device, whose callback mix_newhand the caller
-// runs by hand. 0 ok, 1 failed (printed).
-int shell_prepare_offline();
 // The name that start-up messages begin with ("jiverocket" unless set).
 void shell_set_program_name(const char* name);
+// Prints "NAME: what: why" on standard error, NAME as set above; gives 1.
+int shell_fail(const char* what, const char* why);
 // Start-up up to a playing music driver: loading, screen, then shell_start_music; 0 ok, 1 failed (printed).
 int shell_prepare(int argc, char** argv);
 // The music driver on the 44,100 Hz device (the silent one, with a message, when audio cannot be opened),
@@ -63,8 +62,6 @@ int shell_frame();
 // One frame at `now` ms since the first row, without events: dest = buf, one music position, the scene,
 // presentation. The demo loop, the capture and the browser build all draw through it; returns the quit flag.
 int shell_draw_frame(int32_t now);
-// Converts rows 0..199 of a chunky buffer through plookup into screen rows 20..219 and flips.
-void shell_present(const uint8_t* chunky);
 // SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started, and
 // 128 + the signal number, without the menu, after a stop signal.
 int shell_exit();

@@ -1,6 +1,7 @@
 // The software mixer: channel settings, their take-over at each mixing call, the resampling loops and the
 // conversion of the 32-bit sums into 16-bit or 8-bit output.
 #include "sd_mix.h"
+#include "sd_mix_internal.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,6 @@
 // Music driver tests: device words, position, tick scheduling in the callback, trigger counters, the rest.
 #include "cool_mzx.h"
+#include "cool_mzx_internal.h"
 #include "pt_test_module.h"
 #include "sd_mix.h"
 #include <SDL.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pt.h"
+#include "pt_internal.h"
 #include "sd_main.h"
 #include "sd_mix.h"
 

@@ -1,6 +1,7 @@
 // Test fixtures for the music tests: MOD images built in code and a sound device table that records calls.
 #pragma once
 #include "pt.h"
+#include "pt_internal.h"
 #include "sd_main.h"
 #include <atomic>
 #include <cstdint>

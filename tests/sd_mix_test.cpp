@@ -12,6 +12,7 @@
 
 #include "sd_main.h"
 #include "sd_mix.h"
+#include "sd_mix_internal.h"
 
 namespace {
 

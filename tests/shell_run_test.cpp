@@ -7,6 +7,7 @@
 #include <string>
 #include "main.h"
 #include "cool_mzx.h"
+#include "cool_mzx_internal.h"
 #include "pt.h"
 
 namespace {

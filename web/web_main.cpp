@@ -18,11 +18,6 @@ uint32_t frames_drawn;   // frames presented since the last start
 int32_t frame_position;  // the music position the last frame was drawn for
 double frame_ms;         // time spent in the frames since the last start, for the test's speed figure
 
-// The browser's SDL has no SDL_SetTimer and fires SDL_AddTimer once, so the silent device's timer is run
-// from the frame loop instead: its callback runs every tick the clock says is due, however late it comes.
-SDL_OldTimerCallback silent_timer;
-Uint32 silent_interval;
-
 // The page's script shows each state; it may be absent (a page of one's own).
 EM_JS(void, web_show_state, (int s), {
   if (Module['onDemoState']) Module['onDemoState'](s);
@@ -42,10 +37,9 @@ int clicked() {
   return click;
 }
 
-// Everything the driver carries from one run to the next is reset; the module is read afresh, since the
-// loader converts its image in place.
+// The driver starts afresh on every start (mzx_init owes nothing from a run before); the module is read
+// again, since the loader converts its image in place.
 void start_music() {
-  luku = 0;
   frames_drawn = 0;
   frame_ms = 0;
   if (shell_start_music()) {
@@ -56,7 +50,8 @@ void start_music() {
 }
 
 void web_iteration() {
-  if (silent_timer) silent_timer(silent_interval);
+  // The browser's SDL has no repeating timer: the silent device's ticks that the clock made due run here.
+  mzx_poll();
   switch (state) {
     case waiting_for_click:
     case ended:
@@ -83,16 +78,6 @@ void web_iteration() {
   }
 }
 }  // namespace
-
-// The silent device's repeating timer; an interval of 0 cancels it. The browser's SDL_Init restarts the
-// clock of SDL_GetTicks, and the driver calls it between taking its start time and setting this timer, so
-// the start time is taken again here on the restarted clock.
-int SDL_SetTimer(Uint32 interval, SDL_OldTimerCallback callback) {
-  if (interval) tix = static_cast<int>(SDL_GetTicks());
-  silent_interval = interval;
-  silent_timer = interval ? callback : nullptr;
-  return 0;
-}
 
 // What the page and its test read of the demo: the state above, and for the frame last presented its
 // music position, its time since the first row, its number since the start, and the milliseconds all

@@ -7,6 +7,7 @@
 // counts it took between the markers.
 #include "cool_mzx.h"
 #include "main.h"
+#include "offline.h"
 #include "timeline.h"
 #include <SDL.h>
 #include <cstdint>
@@ -23,54 +24,63 @@ __attribute__((noinline)) void arm_bench_frame_begin() { asm volatile("" ::: "me
 __attribute__((noinline)) void arm_bench_idle() { asm volatile("" ::: "memory"); }
 }
 
-static constexpr int audio_rate = 44100;
 static constexpr int fps = 50;
-static constexpr int buffer_samples = 2048;
 static constexpr int32_t last_frame_position = 2500;
 static constexpr uint64_t limit_ms = 1800000;  // a module that never ends the demo stops here
-static uint8_t audio_block[2 * buffer_samples];
+
+namespace {
+struct frame_choice {
+  uint64_t every, from;
+  bool drawn;  // the step drew its frame
+};
+
+void audio_begins(void*) { arm_bench_audio_begin(); }
+bool audio_ends(void*, const int16_t*, int) {
+  arm_bench_idle();
+  return true;
+}
+// A skipped frame could be the one that ends the demo (from position 2500 on): that one is drawn.
+bool frame_wanted(void* context, uint64_t f, int32_t m) {
+  const auto* c = static_cast<const frame_choice*>(context);
+  return (f % c->every == 0 && f >= c->from) || m >= last_frame_position;
+}
+void frame_begins(void* context) {
+  static_cast<frame_choice*>(context)->drawn = true;
+  arm_bench_frame_begin();
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   // --every N draws only every Nth frame's picture (the sound is still rendered in full): a quicker look.
   // --from F draws none before frame F: a scene entered later starts its clock later, so frames drawn
   // from F on show each scene as the demo does only from that scene's first frame. --to T stops after
   // frame T.
-  int every = 1;
-  uint64_t from = 0, to = UINT64_MAX;
+  frame_choice choice = {1, 0, false};
+  uint64_t to = UINT64_MAX;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--every") == 0) every = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--from") == 0) from = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--every") == 0) choice.every = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--from") == 0) choice.from = std::strtoull(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--to") == 0) to = std::strtoull(argv[i + 1], nullptr, 10);
   }
-  if (every < 1) every = 1;
+  if (choice.every < 1) choice.every = 1;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   shell_set_program_name("arm-bench-driver");
   if (shell_prepare_offline()) return 1;
   shell_begin(0);
   arm_bench_startup_done();
 
-  uint64_t samples = 0;
-  uint64_t f = 0;
-  for (; f * 1000 / fps < limit_ms && f <= to; f++) {
-    const uint64_t at_sample = f * audio_rate / fps;
-    while (samples <= at_sample) {
-      arm_bench_audio_begin();
-      mix_newhand(nullptr, audio_block, sizeof audio_block);
-      arm_bench_idle();
-      samples += buffer_samples;
-    }
-    const int32_t m = mzx_position();
-    // A skipped frame could be the one that ends the demo (from position 2500 on): that one is drawn.
-    if ((f % static_cast<uint64_t>(every) != 0 || f < from) && m < last_frame_position) continue;
-    const int32_t t = static_cast<int32_t>(f * 1000 / fps);
-    arm_bench_frame_begin();
-    const int ended = shell_draw_frame(t);
+  const offline_hooks hooks = {&choice, audio_begins, audio_ends, frame_wanted, frame_begins};
+  for (uint64_t f = 0; f * 1000 / fps < limit_ms && f <= to; f++) {
+    choice.drawn = false;
+    const int ended = shell_offline_frame(f, fps, &hooks);
+    if (!choice.drawn) continue;
     arm_bench_idle();
-    std::printf("frame %llu ms %d position %d scene %d\n", static_cast<unsigned long long>(f), t, m,
-                timeline_scene(m));
+    const int32_t m = mzx_position();
+    std::printf("frame %llu ms %llu position %d scene %d\n", static_cast<unsigned long long>(f),
+                static_cast<unsigned long long>(f * 1000 / fps), m, timeline_scene(m));
     if (ended) break;
   }
-  std::printf("samples %llu\n", static_cast<unsigned long long>(samples));
+  std::printf("samples %llu\n", static_cast<unsigned long long>(shell_offline_samples()));
   SDL_Quit();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "cap_wav.h"
 #include "cool_mzx.h"
 #include "main.h"
-#include "sd_mix.h"
+#include "offline.h"
 #include <SDL.h>
 #include <cerrno>
 #include <csignal>
@@ -19,10 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static constexpr int audio_rate = 44100;
+static constexpr int audio_rate = offline_rate;
 static constexpr int tick_rate = 47;
-static constexpr int buffer_samples = 2048;         // what SDL asks of the callback each time
-static constexpr int buffer_bytes = 2 * buffer_samples;
 static constexpr int frame_bytes = screen_w * screen_h * 3;
 static constexpr int last_position = 25;            // the demo ends on reaching this song position
 static constexpr uint64_t default_limit_ms = 1800000;  // a module that never ends the demo stops here
@@ -43,8 +41,6 @@ struct capture_options {
   std::set<uint64_t> png_at;     // frame numbers to write as PNG
 };
 
-static uint64_t samples_rendered;  // output samples handed out by the callback so far
-static uint8_t audio_block[buffer_bytes];
 static uint8_t frame_rgb[frame_bytes];
 static volatile sig_atomic_t stop_signal;  // the SIGINT or SIGTERM that asked the capture to stop
 static bool wav_is_temporary;
@@ -157,15 +153,11 @@ static int parse_options(int argc, char** argv, capture_options* o) {
   return 0;
 }
 
-// Hands the callback `count` samples of output, as SDL would for a buffer of that size.
-static bool render(int count) {
-  mix_newhand(nullptr, audio_block, 2 * count);
-  samples_rendered += static_cast<uint64_t>(count);
-  if (!cap_wav_is_open()) return true;
-  int16_t samples[buffer_samples];
-  std::memcpy(samples, audio_block, 2 * static_cast<size_t>(count));
-  return cap_wav_append(samples, count);
+// Every buffer of sound goes to the WAV, when there is one.
+static bool to_wav(void*, const int16_t* samples, int count) {
+  return !cap_wav_is_open() || cap_wav_append(samples, count);
 }
+static const offline_hooks sound_to_wav = {.sound = to_wav};
 
 // The screen after shell_present, RGB565 widened to 8 bits a component by repeating the top bits.
 static void screen_to_rgb() {
@@ -191,19 +183,19 @@ static int print_positions(uint64_t limit_ms) {
   const uint64_t tick = static_cast<uint64_t>(audio_rate / tick_rate);
   const uint64_t limit = (limit_ms ? limit_ms : default_limit_ms) * audio_rate / 1000;
   int32_t reached = -1;
-  render(1);
-  while (samples_rendered < limit && !stop_signal) {
+  shell_offline_render(1, &sound_to_wav);
+  while (shell_offline_samples() < limit && !stop_signal) {
     int32_t songpos = mzx_position() / 100;
     if (songpos < reached) break;  // the song went back: later positions never come
     if (songpos > reached) {
       // The newest tick began at the last multiple of the tick length; it is the one that entered songpos.
-      uint64_t start = samples_rendered / tick * tick;
+      uint64_t start = shell_offline_samples() / tick * tick;
       if (songpos <= last_position)
         std::printf("position %d ms %llu\n", songpos, static_cast<unsigned long long>(start * 1000 / audio_rate));
       reached = songpos;
       if (songpos >= last_position) break;
     }
-    render(static_cast<int>(tick - samples_rendered % tick));
+    shell_offline_render(static_cast<int>(tick - shell_offline_samples() % tick), &sound_to_wav);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("standard output", std::strerror(errno));
   return 0;
@@ -281,11 +273,7 @@ static int run_capture(const capture_options& o) {
   for (uint64_t f = 0; f <= last_wanted && !stop_signal; f++) {
     const uint64_t t = f * 1000 / fps;
     if (t >= limit_ms) break;
-    // The callback runs ahead of the picture, as SDL's does: the buffer that holds the frame's moment is out.
-    const uint64_t at_sample = f * audio_rate / fps;
-    while (samples_rendered <= at_sample)
-      if (!render(buffer_samples)) return wav_failed(o);
-    shell_draw_frame(static_cast<int32_t>(t));
+    if (shell_offline_frame(f, o.fps, &sound_to_wav) < 0) return wav_failed(o);
     frames = f + 1;
     const bool ppm = !o.raw && !mp4 && (o.frames_at.empty() ? !selected : o.frames_at.count(f) != 0);
     if (o.raw || ppm || o.png_at.count(f)) screen_to_rgb();
@@ -318,8 +306,7 @@ static int run_capture(const capture_options& o) {
 
   if (cap_wav_is_open()) {
     // The sound lasts at least as long as the pictures do.
-    while (samples_rendered < frames * audio_rate / fps)
-      if (!render(buffer_samples)) return wav_failed(o);
+    if (!shell_offline_sound_to(frames * audio_rate / fps, &sound_to_wav)) return wav_failed(o);
     if (!cap_wav_close()) return wav_failed(o);
   }
   if (o.raw && std::fflush(stdout) != 0) return give_up("standard output", std::strerror(errno));
