@@ -9,15 +9,15 @@
 #include <SDL.h>
 #include <cstdio>
 
-// The silent device's timer: SDL rounds intervals up to 10 ms, so it wakes every 10 ms and runs the ticks
-// that the clock says are due instead of one tick per wake.
-static constexpr uint32_t silent_timer_ms = 10;
 // The browser's SDL has no repeating timer: there the front end runs the silent device's clock through
 // mzx_poll once a frame.
 #if defined(__EMSCRIPTEN__)
 static constexpr bool sdl_timers = false;
 #else
 static constexpr bool sdl_timers = true;
+// The silent device's timer: SDL rounds intervals up to 10 ms, so it wakes every 10 ms and runs the ticks
+// that the clock says are due instead of one tick per wake.
+static constexpr uint32_t silent_timer_ms = 10;
 #endif
 
 int laite = 0;
@@ -35,6 +35,14 @@ int callbackcount = 0;
 int curhandle = 1;
 static uint64_t silent_ticks_played = 0;
 static bool silent_clock_running = false;  // the silent device's ticks are due by the clock
+
+// Starts (or with false stops) the SDL timer of the silent device, where SDL has one.
+static void set_silent_timer(bool on) {
+  silent_clock_running = on;
+#if !defined(__EMSCRIPTEN__)
+  SDL_SetTimer(on ? silent_timer_ms : 0, on ? timeri : nullptr);
+#endif
+}
 
 static void run_tick() {
   pt_play();
@@ -113,10 +121,7 @@ void mzx_start(int hz) {
     SDL_UnlockAudio();
     SDL_PauseAudio(0);
   } else {
-    silent_clock_running = true;
-#if !defined(__EMSCRIPTEN__)
-    SDL_SetTimer(silent_timer_ms, timeri);
-#endif
+    set_silent_timer(true);
   }
 }
 
@@ -133,10 +138,7 @@ uint32_t mzx_time() {
 
 void mzx_close() {
   if (laite == 0) {
-    silent_clock_running = false;
-#if !defined(__EMSCRIPTEN__)
-    SDL_SetTimer(0, nullptr);
-#endif
+    set_silent_timer(false);
   } else {
     sd_stop();
     sd_shutdown();

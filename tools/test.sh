@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
 # Set-up, then build and run the whole test suite: plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, built with clang (with a short fuzzing run), and built for 32-bit ARM and run under qemu.
+# The plain build's unit tests run first, so that a broken unit fails within minutes.
+#   bash tools/test.sh           # every suite
+#   bash tools/test.sh --fast    # only the packages to build and test, one build, the unit tests (seconds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
 jobs=$(nproc)
+fast=0
+case "${1:-}" in
+  "") ;;
+  --fast) fast=1 ;;
+  *) echo "usage: bash tools/test.sh [--fast]" >&2; exit 2 ;;
+esac
+
+if [ $fast -eq 1 ]; then
+  . tools/lib/packages.sh
+  jr_install "${jr_packages_build[@]}" "${jr_packages_test[@]}"
+  echo "=== build (unit tests) ==="
+  cmake -S . -B build -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TOOLS=OFF -DJR_BENCH=OFF
+  cmake --build build -j"$jobs"
+  (cd build && ctest --output-on-failure -j"$jobs" -L unit)
+  echo "unit tests passed"
+  exit 0
+fi
+bash tools/setup.sh
 
 run_suite() {  # build-dir, ctest label filter, cmake options...
   local dir=$1 filter=$2
@@ -15,7 +35,9 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
   (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
 }
 
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON  # the browser test (label web) runs here only
+# The unit tier first, then everything else of the plain build.
+run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TOOLS=ON -DJR_BENCH=ON -DJR_WEB_TEST=ON
+(cd build && ctest --output-on-failure -j"$jobs" -LE unit)  # the browser test (label web) runs here only
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF

@@ -2,16 +2,23 @@
 # Builds the demo for the browser into build-web/ (index.html, .js, .wasm and .data holding data/) and, with
 # --serve, serves it on a free local port and prints the address.
 #
-#   bash tools/web.sh            # set-up and build
-#   bash tools/web.sh --serve    # then serve build-web/ on 127.0.0.1 until Ctrl+C
+#   bash tools/web.sh                # set-up and build
+#   bash tools/web.sh --serve        # then serve build-web/ on 127.0.0.1 until Ctrl+C
+#   bash tools/web.sh --out DIR      # build into DIR instead (the browser test builds inside its own build)
 set -euo pipefail
+here=$(pwd)
 cd "$(dirname "$0")/.."
 
 serve=0
-for a in "$@"; do
-  case $a in
-    --serve) serve=1 ;;
-    *) echo "usage: bash tools/web.sh [--serve]" >&2; exit 2 ;;
+out=build-web
+while [ $# -gt 0 ]; do
+  case $1 in
+    --serve) serve=1; shift ;;
+    --out)
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "web.sh: --out needs a folder" >&2; exit 2; }
+      case $2 in /*) out=$2 ;; *) out=$here/$2 ;; esac  # named from where it was started
+      shift 2 ;;
+    *) echo "usage: bash tools/web.sh [--serve] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -21,14 +28,14 @@ command -v emcc >/dev/null || { echo "web.sh: emcc is missing (Debian package em
 
 # Debian's emcc finds its JavaScript tools (acorn, terser) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j"${JOBS:-$(nproc)}"
+emcmake cmake -S web -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out" -j"${JOBS:-$(nproc)}"
 
-total=$(cat build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data | wc -c)
-echo "web.sh: build-web/index.html and its .js, .wasm and .data: $total bytes in all"
+total=$(cat "$out"/index.html "$out"/index.js "$out"/index.wasm "$out"/index.data | wc -c)
+echo "web.sh: $out/index.html and its .js, .wasm and .data: $total bytes in all"
 
 [ $serve -eq 1 ] || exit 0
-cd build-web
+cd "$out"
 exec python3 - <<'EOF'
 import http.server, socketserver
 class Handler(http.server.SimpleHTTPRequestHandler):
