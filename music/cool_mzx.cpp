@@ -7,6 +7,8 @@
 #include "sd_mix.h"
 #include "sd_ns.h"
 #include <SDL.h>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 
 // The browser's SDL has no repeating timer: there the front end runs the silent device's clock through
@@ -35,6 +37,40 @@ int callbackcount = 0;
 int curhandle = 1;
 static uint64_t silent_ticks_played = 0;
 static bool silent_clock_running = false;  // the silent device's ticks are due by the clock
+static bool laite_is_offline = false;       // mzx_open_offline: no device, no clock of SDL's
+
+// The ticks' history, written by the ticking thread and read by any: a ring of (first sample, position),
+// the number of ticks recorded, and a sequence count that is odd while an entry is being written, so a
+// reader that overlapped a write reads again. All of it 32-bit words, which every target stores atomically.
+static constexpr uint32_t history_size = 128;
+struct tick_record {
+  std::atomic<uint32_t> start;
+  std::atomic<int32_t> position;
+};
+static tick_record history[history_size];
+static std::atomic<uint32_t> history_count{0};
+static std::atomic<uint32_t> history_sequence{0};
+static std::atomic<uint32_t> samples_out{0};
+static std::atomic<uint32_t> samples_out_ticks{0};
+
+static void forget_history() {
+  history_count.store(0, std::memory_order_relaxed);
+  samples_out.store(0, std::memory_order_relaxed);
+  samples_out_ticks.store(0, std::memory_order_relaxed);
+}
+
+// The tick that begins at output sample `start` has just been played by the replayer.
+static void record_tick(uint32_t start) {
+  const uint32_t n = history_count.load(std::memory_order_relaxed);
+  const uint32_t seq = history_sequence.load(std::memory_order_relaxed);
+  history_sequence.store(seq + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  tick_record& r = history[n % history_size];
+  r.start.store(start, std::memory_order_relaxed);
+  r.position.store(pt_position.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  history_count.store(n + 1, std::memory_order_relaxed);
+  history_sequence.store(seq + 2, std::memory_order_release);
+}
 
 // Starts (or with false stops) the SDL timer of the silent device, where SDL has one.
 static void set_silent_timer(bool on) {
@@ -69,7 +105,9 @@ int mzx_init() {
       break;
     default: return 0;
   }
+  laite_is_offline = false;
   luku = 0;
+  forget_history();
   callbackcount = 0;
   sd_init();
   sd_setmainvolume(64);
@@ -91,12 +129,14 @@ void mzx_open_offline(int rate, int hz) {
   // rate that device would give it.
   sd_ns_init();
   luku = 0;
+  forget_history();
   callbackcount = 0;
   sd_init();
   sd_setmainvolume(64);
   sd_start();
   sd_mix_init(rate);
   laite = rate >= 44100 ? 2 : 1;
+  laite_is_offline = true;
   screenHz = hz;
   jacaja = 1000 / hz;
 }
@@ -106,6 +146,7 @@ void mzx_render(uint8_t* out, int samples) { mix_newhand(nullptr, out, laite == 
 void mzx_restart() {
   pt_init();
   luku = 0;
+  forget_history();
 }
 
 void mzx_start(int hz) {
@@ -201,6 +242,39 @@ void update_sample_trig_times() {
   for (int32_t i = 0; i < 32; i++) aikaa_siita_kun_viimeksi_tavattu[i]++;
 }
 
+// The callback has written n more samples after the first `first`.
+static void handed_out(uint32_t first, int n) {
+  samples_out_ticks.store(laite_is_offline ? 0 : static_cast<uint32_t>(SDL_GetTicks()), std::memory_order_relaxed);
+  samples_out.store(first + static_cast<uint32_t>(n), std::memory_order_release);
+}
+
+int mzx_output_rate() { return laite == 2 ? 44100 : laite == 1 ? 22050 : 0; }
+
+uint32_t mzx_samples_out() { return samples_out.load(std::memory_order_acquire); }
+uint32_t mzx_samples_out_ticks() { return samples_out_ticks.load(std::memory_order_relaxed); }
+
+int32_t mzx_position_at(uint32_t sample) {
+  for (;;) {
+    const uint32_t seq = history_sequence.load(std::memory_order_acquire);
+    if (seq & 1) {  // a write is under way; it is a few stores long
+      std::this_thread::yield();
+      continue;
+    }
+    const uint32_t n = history_count.load(std::memory_order_relaxed);
+    int32_t found = -37;
+    const uint32_t kept = n < history_size ? n : history_size;
+    for (uint32_t k = 1; k <= kept; k++) {
+      const tick_record& r = history[(n - k) % history_size];
+      found = r.position.load(std::memory_order_relaxed);
+      // Differences of wrapping counts: the tick began at or before the sample.
+      if (static_cast<int32_t>(sample - r.start.load(std::memory_order_relaxed)) >= 0) break;
+      if (k == kept && n <= history_size) found = -37;  // before the first tick
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (history_sequence.load(std::memory_order_relaxed) == seq) return found;
+  }
+}
+
 void mix_newhand(void*, uint8_t* out, int len) {
   int n, bytes, sixteen, rate;
   if (laite == 1) {
@@ -212,11 +286,13 @@ void mix_newhand(void*, uint8_t* out, int len) {
   }
   int t = rate / screenHz;
   int off = 0;
+  const uint32_t first = samples_out.load(std::memory_order_relaxed);
   if (luku != 0) {
     // A buffer shorter than what is owed takes what fits and owes the rest.
     if (luku > n) {
       sd_mix_mono(out, n, sixteen);
       luku -= n;
+      handed_out(first, n);
       return;
     }
     sd_mix_mono(out, luku, sixteen);
@@ -224,12 +300,15 @@ void mix_newhand(void*, uint8_t* out, int len) {
   }
   while (off + t <= n) {
     run_tick();
+    record_tick(first + static_cast<uint32_t>(off));
     sd_mix_mono(out + off * bytes, t, sixteen);
     off += t;
   }
   run_tick();
+  record_tick(first + static_cast<uint32_t>(off));
   sd_mix_mono(out + off * bytes, n - off, sixteen);
   luku = t - (n - off);
+  handed_out(first, n);
 }
 
 void mzx_run_due_ticks(uint32_t elapsed_ms) {

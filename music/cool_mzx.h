@@ -14,6 +14,19 @@ int mzx_get(uint8_t* image, int32_t size);
 void mzx_start(int hz);
 // Song position x 100 + row, one consistent value; -37 between mzx_get and the first tick.
 int32_t mzx_position();
+// What the listener hears lags what the callback has rendered by whatever is queued after it. The driver
+// keeps, for its last 128 ticks (2.7 s at 47 a second), the output sample at which each began and the
+// music position it played, so a front end that knows how much is still ahead of the speaker can show the
+// moment being heard. Sample counts start at 0 with mzx_init or mzx_open_offline and wrap at 2^32.
+// Samples a second the callback renders: 44,100 or 22,050; 0 on the silent device, which renders none.
+int mzx_output_rate();
+// Samples handed out by the callback so far; any thread.
+uint32_t mzx_samples_out();
+// SDL_GetTicks when the callback last handed samples out (0 on the offline driver); any thread.
+uint32_t mzx_samples_out_ticks();
+// The music position played at output sample `sample`: the one of the newest tick begun at or before it;
+// -37 before the first tick, the oldest kept for a sample older than them all. Any thread.
+int32_t mzx_position_at(uint32_t sample);
 // Whole tick periods of wall-clock time since mzx_start (not the ticks actually played).
 uint32_t mzx_time();
 // Stops the ticks: cancels the silent device's timer, or stops and closes the SDL device.

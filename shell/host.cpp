@@ -12,6 +12,7 @@
 
 namespace {
 constexpr int scale_max = 8;
+constexpr int latency_max = 1000;
 constexpr uint32_t frame_thirds = 50;  // a frame at 60 a second lasts 50 thirds of a millisecond
 constexpr const char* usage_text =
     "usage: jiverocket [-w] [--scale N]\n"
@@ -19,6 +20,8 @@ constexpr const char* usage_text =
     "Plays the demo full screen, or in a window with -w (or under a program name ending in w).\n"
     "  -w          a window instead of the full screen\n"
     "  --scale N   a window N times as large (1..8), pixels copied exactly; also JR_SCALE=N\n"
+    "  --latency MS  how late the system plays the sound after SDL's buffer (0..1000, default 0), so the\n"
+    "              picture waits for it; also JR_LATENCY_MS=MS\n"
     "  --help, -h  this text\n"
     "  --version   the version\n"
     "A click (a touch on the console) ends it; so do Ctrl+C and SIGTERM. It reads its files from data/.\n"
@@ -30,22 +33,32 @@ int paced = -1;       // -1 until the driver is known
 
 void on_stop_signal(int signal) { caught = signal; }
 
-// A scale in 1..scale_max from the whole text, or 0.
-int parse_scale(const char* text) {
-  if (!text || !*text) return 0;
+// A whole number in low..high from the whole text, or -1.
+int parse_number(const char* text, int low, int high) {
+  if (!text || !*text) return -1;
   int v = 0;
   for (const char* p = text; *p; p++) {
-    if (*p < '0' || *p > '9') return 0;
+    if (*p < '0' || *p > '9') return -1;
     v = v * 10 + (*p - '0');
-    if (v > scale_max) return 0;
+    if (v > high) return -1;
   }
-  return v;
+  return v < low ? -1 : v;
 }
 
-int bad_scale(const char* where, const char* text) {
-  std::fprintf(stderr, "jiverocket: %s takes a whole number from 1 to %d, not \"%s\"\n", where, scale_max, text);
+// A scale in 1..scale_max, or 0.
+int parse_scale(const char* text) {
+  const int v = parse_number(text, 1, scale_max);
+  return v < 0 ? 0 : v;
+}
+
+int bad_number(const char* where, const char* text, int low, int high) {
+  std::fprintf(stderr, "jiverocket: %s takes a whole number from %d to %d, not \"%s\"\n", where, low, high, text);
   return 1;
 }
+
+int bad_scale(const char* where, const char* text) { return bad_number(where, text, 1, scale_max); }
+
+int bad_latency(const char* where, const char* text) { return bad_number(where, text, 0, latency_max); }
 
 bool has_data(const std::string& folder) {
   struct stat st;
@@ -74,10 +87,14 @@ int paced_driver(const char* name) {
 }  // namespace
 
 int shell_scale = 1;
+int shell_latency_ms = 0;
 
 int shell_parse_options(int argc, char** argv) {
   if (const char* env = std::getenv("JR_SCALE"); env && *env) {
     if (!(shell_scale = parse_scale(env))) return bad_scale("JR_SCALE", env);
+  }
+  if (const char* env = std::getenv("JR_LATENCY_MS"); env && *env) {
+    if ((shell_latency_ms = parse_number(env, 0, latency_max)) < 0) return bad_latency("JR_LATENCY_MS", env);
   }
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -94,6 +111,11 @@ int shell_parse_options(int argc, char** argv) {
       if (!(shell_scale = parse_scale(argv[++i]))) return bad_scale("--scale", argv[i]);
     } else if (!std::strncmp(a, "--scale=", 8)) {
       if (!(shell_scale = parse_scale(a + 8))) return bad_scale("--scale", a + 8);
+    } else if (!std::strcmp(a, "--latency")) {
+      if (i + 1 >= argc) return bad_latency("--latency", "");
+      if ((shell_latency_ms = parse_number(argv[++i], 0, latency_max)) < 0) return bad_latency("--latency", argv[i]);
+    } else if (!std::strncmp(a, "--latency=", 10)) {
+      if ((shell_latency_ms = parse_number(a + 10, 0, latency_max)) < 0) return bad_latency("--latency", a + 10);
     }
   }
   return -1;

@@ -8,10 +8,13 @@
 #include <cstdint>
 
 extern int shell_scale;  // window enlargement, 1..8 (--scale N or JR_SCALE); above 1 the demo runs in a window
+// Milliseconds the system's sound path holds after SDL's own buffer (--latency MS or JR_LATENCY_MS, 0..1000):
+// the picture waits that much longer for the sound it shows.
+extern int shell_latency_ms;
 
-// Reads --help/-h, --version and --scale N (also --scale=N, and JR_SCALE in the environment); every other
-// argument is left to the window rule. -1 to go on; 0 after printing usage or version; 1 after printing
-// what is wrong with a scale.
+// Reads --help/-h, --version, --scale N and --latency MS (also --scale=N, --latency=MS, and JR_SCALE and
+// JR_LATENCY_MS in the environment); every other argument is left to the window rule. -1 to go on; 0 after
+// printing usage or version; 1 after printing what is wrong with a number.
 int shell_parse_options(int argc, char** argv);
 // SIGINT and SIGTERM stop the frame loop and end the demo without the hand-over to the menu program.
 void shell_catch_signals();

@@ -14,6 +14,7 @@
 #include "pt.h"
 #include "sd_main.h"
 #include "sd_mix.h"
+#include "sd_dsp16.h"
 #include "file_bytes.h"
 #include <sys/stat.h>
 #include <cerrno>
@@ -42,6 +43,9 @@ struct picture_file {
 constexpr int tick_rate = 47;
 
 Uint32 start_ticks;
+bool heard_clock;        // frames show the moment heard rather than the one mixed
+uint32_t last_heard;     // the output sample the last frame showed, which the next never goes before
+bool heard_given;
 const char* program_name = "jiverocket";
 
 int fail(const char* what, const char* why) { return shell_fail(what, why); }
@@ -84,6 +88,18 @@ const char* picture_problem() { return *cgm_errorstr ? cgm_errorstr : "is not a 
 int check_file(const char* path, int32_t fixed_size = -1) {
   const char* why = file_problem(path, fixed_size);
   return why ? fail(path, why) : 0;
+}
+
+// Samples handed out but not yet heard on a desktop: SDL 1.2 tells only its own buffer, which the device
+// takes after the one it plays, and the person may add what the system's mixer holds (--latency). At the
+// moment of a callback the buffer it filled and that latency lie ahead; they drain in real time after it.
+uint32_t desktop_ahead(uint32_t ticks) {
+  const int rate = mzx_output_rate();
+  const uint32_t latency = static_cast<uint32_t>(shell_latency_ms) * static_cast<uint32_t>(rate) / 1000;
+  const uint32_t queued = sd_dsp16_wanted().samples + latency;
+  const uint32_t since = ticks - mzx_samples_out_ticks();
+  const uint64_t drained = uint64_t{since} * static_cast<uint64_t>(rate) / 1000;
+  return drained >= queued - latency ? latency : queued - static_cast<uint32_t>(drained);
 }
 
 // The driver reads its device word from standard input; the demo answers for the user.
@@ -236,6 +252,12 @@ int shell_first_row_reached() { return static_cast<uint32_t>(mzx_position()) <= 
 
 void shell_begin(uint32_t ticks) {
   start_ticks = ticks;
+  last_heard = 0;
+  heard_given = false;
+  // The desktop shows the moment being heard; the console's frame buffer shows the one mixed, as it always
+  // did, and so does the silent device, which has no sound to wait for.
+  char driver[32] = "";
+  heard_clock = mzx_output_rate() != 0 && SDL_VideoDriverName(driver, sizeof driver) && std::strcmp(driver, "fbcon") != 0;
   std::memset(buf, 127, chunky_w * chunky_h);
   timeline_reset();
   quit_flag = 0;
@@ -265,20 +287,36 @@ int shell_startup(int argc, char** argv) {
   return 0;
 }
 
-int shell_draw_frame(int32_t now) {
+int shell_draw_frame(int32_t now) { return shell_draw_frame_at(now, mzx_position()); }
+
+int shell_draw_frame_at(int32_t now, int32_t m) {
   dest = buf;
   tid = now;
-  int32_t m = mzx_position();
   timeline(m, tid);
   shell_present(dest);
   return quit_flag;
+}
+
+void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position) {
+  const int rate = mzx_output_rate();
+  const uint32_t out = mzx_samples_out();
+  // Counted from the first row, which the first tick begins at sample 0.
+  uint32_t heard = ahead < out ? out - ahead : 0;
+  if (static_cast<int32_t>(heard - last_heard) < 0 && heard_given) heard = last_heard;
+  last_heard = heard;
+  heard_given = true;
+  *now = rate ? static_cast<int32_t>(uint64_t{heard} * 1000 / static_cast<uint64_t>(rate)) : 0;
+  *position = mzx_position_at(heard);
 }
 
 int shell_frame() {
   SDL_Event event;
   while (SDL_PollEvent(&event) > 0)
     if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
-  int quit = shell_draw_frame(static_cast<int32_t>(SDL_GetTicks() - start_ticks));
+  const uint32_t ticks = SDL_GetTicks();
+  int32_t now = static_cast<int32_t>(ticks - start_ticks), m = mzx_position();
+  if (heard_clock) shell_heard_moment(desktop_ahead(ticks), &now, &m);
+  int quit = shell_draw_frame_at(now, m);
   if (!quit) shell_pace(SDL_GetTicks());
   return quit || shell_caught_signal();
 }

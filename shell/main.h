@@ -62,6 +62,12 @@ int shell_frame();
 // One frame at `now` ms since the first row, without events: dest = buf, one music position, the scene,
 // presentation. The demo loop, the capture and the browser build all draw through it; returns the quit flag.
 int shell_draw_frame(int32_t now);
+// The same frame for a music position given by the caller (the moment being heard); returns the quit flag.
+int shell_draw_frame_at(int32_t now, int32_t position);
+// The moment the listener hears while `ahead` samples of what the callback handed out are still to reach
+// the speaker: its time since the first row and its music position (never earlier than the first row, never
+// before the moment last given). For a front end that knows how much it has queued (the browser, the desktop).
+void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position);
 // SDL_Quit, then replaces the process with the menu program; returns 0 when that cannot be started, and
 // 128 + the signal number, without the menu, after a stop signal.
 int shell_exit();

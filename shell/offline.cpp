@@ -39,12 +39,14 @@ bool shell_offline_sound_to(uint64_t samples, const offline_hooks* hooks) {
 
 int shell_offline_frame(uint64_t frame, int fps, const offline_hooks* hooks) {
   const uint64_t rate_fps = static_cast<uint64_t>(fps);
-  // The callback runs ahead of the picture, as SDL's does: the buffer that holds the frame's moment is out.
-  if (!shell_offline_sound_to(frame * offline_rate / rate_fps + 1, hooks)) return -1;
-  const int32_t m = mzx_position();
+  // The callback runs ahead of the picture, as SDL's does: the buffer that holds the frame's moment is out,
+  // and the frame shows the music position played at its own sample.
+  const uint64_t at = frame * offline_rate / rate_fps;
+  if (!shell_offline_sound_to(at + 1, hooks)) return -1;
+  const int32_t m = mzx_position_at(static_cast<uint32_t>(at));
   if (hooks->wants_frame && !hooks->wants_frame(hooks->context, frame, m)) return 0;
   if (hooks->before_frame) hooks->before_frame(hooks->context);
-  return shell_draw_frame(static_cast<int32_t>(frame * 1000 / rate_fps)) ? 1 : 0;
+  return shell_draw_frame_at(static_cast<int32_t>(frame * 1000 / rate_fps), m) ? 1 : 0;
 }
 
 uint64_t shell_offline_samples() { return samples_out; }

@@ -291,3 +291,37 @@ TEST(CoolMzx, PositionIsConsistentAcrossThreads) {
 }
 
 }  // namespace
+
+// The offline driver's history: the position played at any sample of a buffer is the one a callback cut at
+// that sample's tick would have left, whatever the buffer sizes were.
+TEST(CoolMzx, PositionAtASampleIsTheOnePlayedThere) {
+  loaded first(3);
+  mzx_open_offline(44100, 47);
+  ASSERT_EQ(first.get(), 1);
+  EXPECT_EQ(mzx_output_rate(), 44100);
+  EXPECT_EQ(mzx_position_at(0), -37) << "nothing played yet";
+  // The reference: one tick a call, each call ending one sample into the next tick (a call runs the tick
+  // that begins inside it).
+  std::vector<int32_t> per_tick;
+  static uint8_t out[2 * 2048];
+  mzx_render(out, 1);
+  per_tick.push_back(mzx_position());
+  for (int k = 1; k < 100; k++) {
+    mzx_render(out, 938);
+    per_tick.push_back(mzx_position());
+  }
+  EXPECT_EQ(mzx_samples_out(), 1u + 99u * 938u);
+  EXPECT_NE(per_tick[5], per_tick[6]) << "the module moves on to its next row within the run";
+  loaded second(3);
+  mzx_open_offline(44100, 47);
+  ASSERT_EQ(second.get(), 1);
+  uint32_t done = 0;
+  for (int sizes : {2048, 2048, 100, 1, 2047, 4000, 2048, 938, 2048}) {
+    mzx_render(out, sizes > 2048 ? 2048 : sizes);
+    done += sizes > 2048 ? 2048 : sizes;
+    for (uint32_t s = 0; s < done; s += 37)
+      ASSERT_EQ(mzx_position_at(s), per_tick[s / 938]) << "sample " << s << " after " << done;
+    EXPECT_EQ(mzx_position_at(done - 1), mzx_position()) << "the newest tick is the one playing last";
+  }
+  EXPECT_EQ(mzx_samples_out(), done);
+}

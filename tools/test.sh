@@ -3,7 +3,7 @@
 # under ThreadSanitizer, built with clang (with a short fuzzing run), and built for 32-bit ARM and run under qemu.
 # The plain build's unit tests run first, so that a broken unit fails within minutes.
 #   bash tools/test.sh           # every suite
-#   bash tools/test.sh --fast    # only the packages to build and test, one build, the unit tests (seconds)
+#   bash tools/test.sh --fast    # only the packages to build and test, one build (build-unit/), the unit tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,10 +17,11 @@ esac
 if [ $fast -eq 1 ]; then
   . tools/lib/packages.sh
   jr_install "${jr_packages_build[@]}" "${jr_packages_test[@]}"
-  echo "=== build (unit tests) ==="
-  cmake -S . -B build -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TOOLS=OFF -DJR_BENCH=OFF
-  cmake --build build -j"$jobs"
-  (cd build && ctest --output-on-failure -j"$jobs" -L unit)
+  # A folder of its own: the tools and benchmarks, which need more packages, stay out of it.
+  echo "=== build-unit ==="
+  cmake -S . -B build-unit -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TOOLS=OFF -DJR_BENCH=OFF
+  cmake --build build-unit -j"$jobs"
+  (cd build-unit && ctest --output-on-failure -j"$jobs" -L unit)
   echo "unit tests passed"
   exit 0
 fi
@@ -36,7 +37,7 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
 }
 
 # The unit tier first, then everything else of the plain build.
-run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TOOLS=ON -DJR_BENCH=ON -DJR_WEB_TEST=ON
+run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON
 (cd build && ctest --output-on-failure -j"$jobs" -LE unit)  # the browser test (label web) runs here only
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF

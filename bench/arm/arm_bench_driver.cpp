@@ -5,7 +5,6 @@
 // including the frame's sample, as the capture program does. Standard output gets one line a frame,
 // "frame F ms T position P scene S", and "samples N" at the end, which the counter's report joins with the
 // counts it took between the markers.
-#include "cool_mzx.h"
 #include "main.h"
 #include "offline.h"
 #include "timeline.h"
@@ -31,7 +30,8 @@ static constexpr uint64_t limit_ms = 1800000;  // a module that never ends the d
 namespace {
 struct frame_choice {
   uint64_t every, from;
-  bool drawn;  // the step drew its frame
+  bool drawn;          // the step drew its frame
+  int32_t position;    // the music position it showed
 };
 
 void audio_begins(void*) { arm_bench_audio_begin(); }
@@ -41,7 +41,8 @@ bool audio_ends(void*, const int16_t*, int) {
 }
 // A skipped frame could be the one that ends the demo (from position 2500 on): that one is drawn.
 bool frame_wanted(void* context, uint64_t f, int32_t m) {
-  const auto* c = static_cast<const frame_choice*>(context);
+  auto* c = static_cast<frame_choice*>(context);
+  c->position = m;
   return (f % c->every == 0 && f >= c->from) || m >= last_frame_position;
 }
 void frame_begins(void* context) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   // --from F draws none before frame F: a scene entered later starts its clock later, so frames drawn
   // from F on show each scene as the demo does only from that scene's first frame. --to T stops after
   // frame T.
-  frame_choice choice = {1, 0, false};
+  frame_choice choice = {1, 0, false, 0};
   uint64_t to = UINT64_MAX;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--every") == 0) choice.every = std::strtoull(argv[i + 1], nullptr, 10);
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     const int ended = shell_offline_frame(f, fps, &hooks);
     if (!choice.drawn) continue;
     arm_bench_idle();
-    const int32_t m = mzx_position();
+    const int32_t m = choice.position;
     std::printf("frame %llu ms %llu position %d scene %d\n", static_cast<unsigned long long>(f),
                 static_cast<unsigned long long>(f * 1000 / fps), m, timeline_scene(m));
     if (ended) break;
