@@ -109,8 +109,7 @@ void answer_device(char word) {
 }
 }  // namespace
 
-// The silent device with the module handed over and started: the demo keeps its time without sound.
-static int start_silently() {
+int shell_start_music_silently() {
   answer_device('0');
   if (!mzx_init()) return fail("music driver", "cannot start even without sound");
   if (shell_load_music()) return 1;
@@ -233,7 +232,7 @@ int shell_start_music() {
     std::string why = std::string(*sd_errorstr ? sd_errorstr : "the audio device cannot be opened") + " (" +
                       SDL_GetError() + "); playing on without sound";
     fail("no sound", why.c_str());
-    return start_silently();
+    return shell_start_music_silently();
   }
   if (shell_load_music()) return 1;
   mzx_start(tick_rate);
@@ -276,7 +275,7 @@ int shell_settle_first_row(uint32_t bound_ms) {
   if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
   fail("no sound", "the audio device never asked for sound; playing on without it");
   mzx_close();
-  if (start_silently()) return 1;
+  if (shell_start_music_silently()) return 1;
   if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
   return fail("music driver", "the first row never started");
 }

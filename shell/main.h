@@ -46,6 +46,9 @@ int shell_prepare(int argc, char** argv);
 // The music driver on the 44,100 Hz device (the silent one, with a message, when audio cannot be opened),
 // the module handed over, playback started; SDL must be initialised. 0 ok, 1 failed (printed).
 int shell_start_music();
+// The silent device in place of sound, the module handed over and started: the demo keeps its time
+// without sound (after mzx_close of a device that cannot play). 0 ok, 1 failed (printed).
+int shell_start_music_silently();
 // 1 once the audio side has entered the module's first row; never blocks.
 int shell_first_row_reached();
 // Waits, yielding, until the first row or for bound_ms at most (or until a stop signal); 1 reached, 0 not.
