@@ -16,7 +16,9 @@
 #include "sd_mix.h"
 #include "sd_dsp16.h"
 #include "file_bytes.h"
+#include "cgm_soft.h"
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +92,59 @@ int check_file(const char* path, int32_t fixed_size = -1) {
   return why ? fail(path, why) : 0;
 }
 
+int display_w, display_h;  // the display's size before the demo set a mode; 0 when SDL cannot tell
+bool scr_is_own;           // scr is a surface of the demo's own, shown enlarged in the window
+bool full_screen;          // the mode last set is full screen
+
+// A window (or full screen) of w x h in which scr is shown n times as large, centred; scr becomes a 320x240
+// surface of the window's format, unless it already is one of the demo's own (a toggle keeps it).
+int open_enlarged(int w, int h, Uint32 flags, int n) {
+  present_set_window(nullptr, 1, 0, 0);
+  SDL_Surface* window = SDL_SetVideoMode(w, h, 16, flags);
+  if (!window) return fail("cannot open the enlarged window", SDL_GetError());
+  if (!scr_is_own) {
+    const SDL_PixelFormat* f = window->format;
+    scr = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, screen_h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
+                               f->Amask);
+    if (!scr) return fail("cannot make the 320x240 drawing surface", SDL_GetError());
+    scr_is_own = true;
+  }
+  SDL_LockSurface(window);
+  for (int y = 0; y < window->h; y++)
+    std::memset(static_cast<uint8_t*>(window->pixels) + y * window->pitch, 0, window->w * window->format->BytesPerPixel);
+  SDL_UnlockSurface(window);
+  present_set_window(window, n, (w - screen_w * n) / 2, (h - screen_h * n) / 2);
+  SDL_WM_SetCaption("Jive Rocket", nullptr);
+  SDL_ShowCursor(SDL_DISABLE);
+  return 0;
+}
+
+// The window's icon, drawn by the demo: the star of the star field, 32x32 on a transparent ground. SDL takes
+// it only before the first mode is set, so it is drawn into the second buffer before any frame is.
+void set_window_icon() {
+  if (!c1) return;
+  constexpr int side = 32;
+  constexpr uint8_t ground = 255;
+  for (int y = 0; y < side; y++) std::memset(puh + y * chunky_w, ground, side);
+  // Model units are 65,536 at half the larger side: 15 pixels of quarter pixels, about the centre.
+  cgm_render_placed(c1, puh, 4 * side / 2, 4 * side / 2, 60 * 16384 / 65536);
+  SDL_Surface* icon = SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 8, 0, 0, 0, 0);
+  if (icon) {
+    SDL_Color colours[256] = {};
+    for (int i = 0; i < 200; i++) {
+      const uint32_t c = c1->colors[i];
+      colours[i] = SDL_Color{static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), 0};
+    }
+    SDL_SetColors(icon, colours, 0, 256);
+    for (int y = 0; y < side; y++)
+      std::memcpy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, puh + y * chunky_w, side);
+    SDL_SetColorKey(icon, SDL_SRCCOLORKEY, ground);
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+  }
+  std::memset(puh, 0, chunky_size);
+}
+
 // Samples handed out but not yet heard on a desktop: SDL 1.2 tells only its own buffer, which the device
 // takes after the one it plays, and the person may add what the system's mixer holds (--latency). At the
 // moment of a callback the buffer it filled and that latency lie ahead; they drain in real time after it.
@@ -144,28 +199,34 @@ int shell_open_screen(int window) {
     SDL_Quit();
     return fail("no display to show the demo on", "SDL fell back to a text terminal; jiverocket-capture --mp4 FILE renders it to a video instead");
   }
+  // Before the first mode SDL reports the display's own size, which full screen then fills.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  display_w = info ? info->current_w : 0;
+  display_h = info ? info->current_h : 0;
+  if (shell_desktop()) set_window_icon();
   return shell_set_mode(window || shell_scale > 1);
 }
 
+int shell_desktop() {
+  char driver[32] = "";
+  return !SDL_VideoDriverName(driver, sizeof driver) || std::strcmp(driver, "fbcon") != 0;
+}
+
 int shell_set_mode(int window) {
-  present_set_window(nullptr, 1, 0, 0);
-  if (shell_scale > 1) {
-    // An enlarged window: the demo draws into a 320x240 surface of the window's format, and each frame is
-    // copied to the window with every pixel repeated shell_scale times across and down.
-    SDL_Surface* w = SDL_SetVideoMode(screen_w * shell_scale, screen_h * shell_scale, 16, 0);
-    if (!w) return fail("cannot open the enlarged window", SDL_GetError());
-    const SDL_PixelFormat* f = w->format;
-    scr = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, screen_h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
-                               f->Amask);
-    if (!scr) return fail("cannot make the 320x240 drawing surface", SDL_GetError());
-    present_set_window(w, shell_scale, 0, 0);
-    SDL_LockSurface(w);
-    for (int y = 0; y < w->h; y++)
-      std::memset(static_cast<uint8_t*>(w->pixels) + y * w->pitch, 0, w->w * f->BytesPerPixel);
-    SDL_UnlockSurface(w);
-  } else {
-    scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
+  scr_is_own = false;
+  full_screen = !window;
+  if (!window && shell_desktop() && display_w >= screen_w && display_h >= screen_h) {
+    // Full screen on a desktop keeps the display's mode: the screen fills it at the largest whole scale,
+    // centred on black.
+    const int n = std::min(display_w / screen_w, display_h / screen_h);
+    return open_enlarged(display_w, display_h, SDL_FULLSCREEN, n);
   }
+  if (shell_scale > 1) {
+    // An enlarged window: each frame is copied to it with every pixel repeated shell_scale times.
+    return open_enlarged(screen_w * shell_scale, screen_h * shell_scale, 0, shell_scale);
+  }
+  present_set_window(nullptr, 1, 0, 0);
+  scr = SDL_SetVideoMode(screen_w, screen_h, 16, window ? 0 : SDL_FULLSCREEN);
   if (!scr) return fail("cannot open the 320x240x16 screen", SDL_GetError());
   SDL_LockSurface(scr);
   auto* pixels = static_cast<uint8_t*>(scr->pixels);
@@ -173,6 +234,37 @@ int shell_set_mode(int window) {
   SDL_UnlockSurface(scr);
   SDL_WM_SetCaption("Jive Rocket", nullptr);
   SDL_ShowCursor(SDL_DISABLE);
+  return 0;
+}
+
+int shell_toggle_full_screen() {
+  if (!shell_desktop()) return 0;
+  // The demo keeps drawing into the same 320x240 surface, so its palette stays valid; only the window
+  // it is shown in changes.
+  if (!scr_is_own) {
+    SDL_Surface* own = SDL_ConvertSurface(scr, scr->format, SDL_SWSURFACE);
+    if (!own) return fail("cannot make the 320x240 drawing surface", SDL_GetError());
+    scr = own;
+    scr_is_own = true;
+  }
+  full_screen = !full_screen;
+  if (full_screen && display_w >= screen_w && display_h >= screen_h)
+    return open_enlarged(display_w, display_h, SDL_FULLSCREEN, std::min(display_w / screen_w, display_h / screen_h));
+  full_screen = false;
+  return open_enlarged(screen_w * shell_scale, screen_h * shell_scale, 0, shell_scale);
+}
+
+int shell_handle_event(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEBUTTONDOWN) return 1;
+  // On the console a touch is the only way out; a desktop window also closes as windows do.
+  if (!shell_desktop()) return 0;
+  if (event.type == SDL_QUIT) return 1;
+  if (event.type != SDL_KEYDOWN) return 0;
+  const SDLKey key = event.key.keysym.sym;
+  if (key == SDLK_ESCAPE) return 1;
+  if (key == SDLK_f || (key == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT))) {
+    if (shell_toggle_full_screen()) return 1;  // no screen left to show the demo on
+  }
   return 0;
 }
 
@@ -255,8 +347,7 @@ void shell_begin(uint32_t ticks) {
   heard_given = false;
   // The desktop shows the moment being heard; the console's frame buffer shows the one mixed, as it always
   // did, and so does the silent device, which has no sound to wait for.
-  char driver[32] = "";
-  heard_clock = mzx_output_rate() != 0 && SDL_VideoDriverName(driver, sizeof driver) && std::strcmp(driver, "fbcon") != 0;
+  heard_clock = mzx_output_rate() != 0 && shell_desktop();
   std::memset(buf, 127, chunky_w * chunky_h);
   timeline_reset();
   quit_flag = 0;
@@ -311,7 +402,7 @@ void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position) {
 int shell_frame() {
   SDL_Event event;
   while (SDL_PollEvent(&event) > 0)
-    if (event.type == SDL_MOUSEBUTTONDOWN) quit_flag = 1;
+    if (shell_handle_event(event)) quit_flag = 1;
   const uint32_t ticks = SDL_GetTicks();
   int32_t now = static_cast<int32_t>(ticks - start_ticks), m = mzx_position();
   if (heard_clock) shell_heard_moment(desktop_ahead(ticks), &now, &m);

@@ -27,7 +27,17 @@ int shell_wants_window(int argc, char** argv);
 // 0 on success; 1 after printing SDL's reason.
 int shell_open_screen(int window);
 // The same screen on an SDL that is already initialised with video; 0, or 1 after printing SDL's reason.
+// On a desktop, full screen fills the display at the largest whole scale, centred on black, without
+// changing the display's mode; on the console's frame buffer it is the native 320x240 mode.
 int shell_set_mode(int window);
+// 1 unless the video driver is the console's frame buffer (or none is running yet).
+int shell_desktop();
+// Desktop only: between full screen and the window (at --scale); the picture keeps being drawn the same way.
+// 0, or 1 after printing why no screen could be opened.
+int shell_toggle_full_screen();
+// What one event does in the frame loop: 1 when it ends the demo. A touch (mouse button) always does; on a
+// desktop so do Esc and the window's close request, and F or Alt+Enter toggle full screen.
+int shell_handle_event(const SDL_Event& event);
 // Loads the line drawings, the pictures and the font and builds the effect tables, in the demo's order;
 // 0 on success; 1 after printing which file failed.
 int shell_load();

@@ -15,7 +15,7 @@ namespace {
 void push(Uint8 type) {
   SDL_Event e{};
   e.type = type;
-  if (type == SDL_KEYDOWN) e.key.keysym.sym = SDLK_ESCAPE;
+  if (type == SDL_KEYDOWN) e.key.keysym.sym = SDLK_a;
   if (type == SDL_MOUSEBUTTONDOWN) e.button.button = SDL_BUTTON_LEFT;
   ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
@@ -29,7 +29,7 @@ bool picture_area_has_colour() {
   return false;
 }
 
-TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
+TEST(ShellRun, StartsOnRowZeroAndATouchEndsTheLoop) {
   char name[] = "jiverocket";
   char* argv[] = {name, nullptr};
   ASSERT_EQ(shell_startup(1, argv), 0);
@@ -41,8 +41,8 @@ TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
   EXPECT_LT(tid, 1000);
 
   push(SDL_KEYDOWN);
-  push(SDL_QUIT);
-  EXPECT_EQ(shell_frame(), 0) << "keys and a close request are read and dropped";
+  push(SDL_MOUSEMOTION);
+  EXPECT_EQ(shell_frame(), 0) << "other keys and a motion are read and dropped";
 
   std::memset(static_cast<uint8_t*>(scr->pixels) + 20 * scr->pitch, 0, 200 * scr->pitch);
   push(SDL_MOUSEBUTTONDOWN);

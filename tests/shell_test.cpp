@@ -218,3 +218,50 @@ TEST(ShellTransu, PlacesModelPointsInQuarterPixels) {
 }
 
 }  // namespace
+
+// On a desktop driver (the dummy one here) a touch, Esc and the close request end the demo; other keys,
+// releases and motion do not. F and Alt+Enter toggle full screen and go on.
+TEST_F(ShellScreen, EventsThatEndTheDemoOnADesktop) {
+  auto key = [](Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  auto plain = [](Uint8 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+  };
+  const struct {
+    const char* name;
+    SDL_Event event;
+    int ends;
+  } cases[] = {
+      {"touch", plain(SDL_MOUSEBUTTONDOWN), 1},  {"close request", plain(SDL_QUIT), 1},
+      {"Esc", key(SDL_KEYDOWN, SDLK_ESCAPE), 1},   {"Esc released", key(SDL_KEYUP, SDLK_ESCAPE), 0},
+      {"a", key(SDL_KEYDOWN, SDLK_a), 0},          {"Enter", key(SDL_KEYDOWN, SDLK_RETURN), 0},
+      {"F", key(SDL_KEYDOWN, SDLK_f), 0},          {"Alt+Enter", key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), 0},
+      {"motion", plain(SDL_MOUSEMOTION), 0},       {"button released", plain(SDL_MOUSEBUTTONUP), 0},
+  };
+  ASSERT_EQ(shell_desktop(), 1);
+  for (const auto& c : cases) EXPECT_EQ(shell_handle_event(c.event), c.ends) << c.name;
+}
+
+// A toggle keeps drawing into one 320x240 surface, shown in the new window; the palette stays valid.
+TEST_F(ShellScreen, ATogglePresentsTheSamePictureInTheNewWindow) {
+  for (int i = 0; i < 256; i++) plookup[i] = static_cast<uint16_t>(i * 257);
+  std::vector<uint8_t> chunky(chunky_size);
+  fill_pattern(chunky.data(), 3);
+  ASSERT_EQ(shell_toggle_full_screen(), 0);
+  ASSERT_EQ(shell_toggle_full_screen(), 0);
+  shell_present(chunky.data());
+  SDL_Surface* window = SDL_GetVideoSurface();
+  ASSERT_NE(window, scr) << "the demo draws into a surface of its own after a toggle";
+  check_presented(scr, chunky.data());
+  ASSERT_GE(window->w, 320);
+  const int n = window->w / 320, x0 = (window->w - 320 * n) / 2, y0 = (window->h - 240 * n) / 2;
+  for (int y = 0; y < 240 * n; y += 7)
+    for (int x = 0; x < 320 * n; x += 5) ASSERT_EQ(pixel(window, x0 + x, y0 + y), pixel(scr, x / n, y / n)) << x << "," << y;
+}
