@@ -2,20 +2,23 @@
 # The ARM instruction-count benchmark: builds the demo for ARM (build-arm-bench/), runs the whole demo on the
 # capture's virtual clock under qemu-arm with a counting plugin, and prints per scene the median and the
 # heaviest frame, the start-up cost, the audio cost per output sample and the heaviest frame's top functions.
-#   bash tools/arm-bench.sh [--every N] [--markdown] [--top N]
+#   bash tools/arm-bench.sh [--every N] [--markdown | --doc] [--top N]
 # --every N counts only every Nth frame's picture (the sound is rendered in full); --markdown prints the
-# README's table. Counts are executed guest instructions; two runs print the same numbers.
+# table of docs/benchmarks.md, --doc writes it there. Counts are executed guest instructions; two runs print
+# the same numbers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 every=1
 markdown=0
+doc=0
 top=12
 while [ $# -gt 0 ]; do
   case "$1" in
     --every) every=$2; shift 2 ;;
     --markdown) markdown=1; shift ;;
+    --doc) markdown=1; doc=1; shift ;;
     --top) top=$2; shift 2 ;;
-    *) echo "usage: bash tools/arm-bench.sh [--every N] [--markdown] [--top N]" >&2; exit 2 ;;
+    *) echo "usage: bash tools/arm-bench.sh [--every N] [--markdown | --doc] [--top N]" >&2; exit 2 ;;
   esac
 done
 dir=build-arm-bench
@@ -107,4 +110,5 @@ gawk -v markdown="$markdown" -v top="$top" -v every="$every" -v commit="$commit"
     }
   }' "$dir/frames.txt" "$dir/counts.txt" | arm-linux-gnueabi-c++filt |
   # The table names functions without their parameter lists.
-  if [ "$markdown" = 1 ]; then sed 's/`\([^`(]*\)([^`]*)`/`\1`/g'; else cat; fi
+  if [ "$markdown" = 1 ]; then sed 's/`\([^`(]*\)([^`]*)`/`\1`/g'; else cat; fi |
+  if [ "$doc" = 1 ]; then . tools/lib/doc_table.sh; jr_doc_table docs/benchmarks.md arm-bench; else cat; fi

@@ -3,18 +3,20 @@
 # machine (build-x86-bench/) and run under callgrind, which dumps its count at every frame's start and end.
 # Prints per scene the median and the heaviest frame, the audio's instructions per output sample and the
 # heaviest frame's top functions (their own instructions, without those of the functions they call).
-#   bash tools/x86-bench.sh [--every N] [--top N]
+#   bash tools/x86-bench.sh [--every N] [--top N] [--doc]
 # --every N counts only every Nth frame's picture (the sound is rendered in full). Counts are callgrind's
 # instructions executed (Ir); two runs print the same numbers. A whole run takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 every=1
 top=12
+doc=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --every) every=$2; shift 2 ;;
     --top) top=$2; shift 2 ;;
-    *) echo "usage: bash tools/x86-bench.sh [--every N] [--top N]" >&2; exit 2 ;;
+    --doc) doc=1; shift ;;
+    *) echo "usage: bash tools/x86-bench.sh [--every N] [--top N] [--doc]" >&2; exit 2 ;;
   esac
 done
 dir=build-x86-bench
@@ -45,6 +47,7 @@ commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 # A dump made at a frame's end holds that frame; every other one (after the first, which holds the start-up)
 # holds audio buffers and the loop between them.
 ls "$work" | grep -E '^cg\.[0-9]+$' | sort -t. -k2 -n | sed "s|^|$work/|" > "$work/dumps.txt"
+{
 gawk -v top="$top" -v every="$every" -v commit="$commit" '
   FILENAME ~ /frames.txt$/ { if ($1 == "frame") { frameno[nf] = $2; scene[nf++] = $8 } else if ($1 == "samples") samples = $2; next }
   FNR == 1 { file++; isframe = (prev ~ /frame_begin/); if (isframe) fi[nc] = FILENAME }
@@ -76,3 +79,11 @@ gawk -v top="$top" -v every="$every" -v commit="$commit" '
 gawk '/^fn=/ { fn = substr($0, 4); next } /^calls=/ { skip = 1; next }
   /^(0x)?[0-9+-]/ { if (skip) { skip = 0; next } self[fn] += $NF }
   END { for (f in self) printf "%12d  %s\n", self[f], f }' "$(cat "$work/heaviest.txt")" | sort -rn | head -n "$top"
+} > "$work/report.txt"
+# --doc puts the report into docs/benchmarks.md as a block, with the commit it measured in its first line.
+if [ "$doc" = 1 ]; then
+  . tools/lib/doc_table.sh
+  { echo '```'; cat "$work/report.txt"; echo '```'; } | jr_doc_table docs/benchmarks.md x86-bench
+else
+  cat "$work/report.txt"
+fi
