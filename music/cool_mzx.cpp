@@ -85,6 +85,18 @@ static void run_tick() {
   update_sample_trig_times();
 }
 
+// A device chosen and its operations in the table: nothing owed or remembered from one before, the device
+// started at full volume.
+static void start_device(bool offline) {
+  laite_is_offline = offline;
+  luku = 0;
+  forget_history();
+  callbackcount = 0;
+  sd_init();
+  sd_setmainvolume(64);
+  sd_start();
+}
+
 int mzx_init() {
   std::fputs("\n", stdout);
   std::fflush(stdout);
@@ -105,13 +117,7 @@ int mzx_init() {
       break;
     default: return 0;
   }
-  laite_is_offline = false;
-  luku = 0;
-  forget_history();
-  callbackcount = 0;
-  sd_init();
-  sd_setmainvolume(64);
-  sd_start();
+  start_device(false);
   return 1;
 }
 
@@ -128,15 +134,9 @@ void mzx_open_offline(int rate, int hz) {
   // The silent device's operations lead to the mixer like the SDL device's; the mixer is then set up at the
   // rate that device would give it.
   sd_ns_init();
-  luku = 0;
-  forget_history();
-  callbackcount = 0;
-  sd_init();
-  sd_setmainvolume(64);
-  sd_start();
+  start_device(true);
   sd_mix_init(rate);
   laite = rate >= 44100 ? 2 : 1;
-  laite_is_offline = true;
   screenHz = hz;
   jacaja = 1000 / hz;
 }

@@ -33,17 +33,7 @@ int paced = -1;       // -1 until the driver is known
 
 void on_stop_signal(int signal) { caught = signal; }
 
-// A whole number in low..high from the whole text, or -1.
-int parse_number(const char* text, int low, int high) {
-  if (!text || !*text) return -1;
-  int v = 0;
-  for (const char* p = text; *p; p++) {
-    if (*p < '0' || *p > '9') return -1;
-    v = v * 10 + (*p - '0');
-    if (v > high) return -1;
-  }
-  return v < low ? -1 : v;
-}
+int parse_number(const char* text, int low, int high) { return static_cast<int>(shell_whole_number(text, low, high)); }
 
 // A scale in 1..scale_max, or 0.
 int parse_scale(const char* text) {
@@ -87,6 +77,17 @@ int paced_driver(const char* name) {
 }  // namespace
 
 int shell_scale = 1;
+
+int64_t shell_whole_number(const char* text, int64_t low, int64_t high) {
+  if (!text || !*text) return -1;
+  int64_t v = 0;
+  for (const char* p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+    if (v > high) return -1;
+  }
+  return v < low ? -1 : v;
+}
 int shell_latency_ms = 0;
 
 int shell_parse_options(int argc, char** argv) {

@@ -16,6 +16,8 @@ extern int shell_latency_ms;
 // JR_LATENCY_MS in the environment); every other argument is left to the window rule. -1 to go on; 0 after
 // printing usage or version; 1 after printing what is wrong with a number.
 int shell_parse_options(int argc, char** argv);
+// The whole decimal number `text` spells (digits only) when it lies in low..high (0 <= low <= high), else -1.
+int64_t shell_whole_number(const char* text, int64_t low, int64_t high);
 // SIGINT and SIGTERM stop the frame loop and end the demo without the hand-over to the menu program.
 void shell_catch_signals();
 // The signal that asked the demo to stop, or 0.
