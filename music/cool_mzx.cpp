@@ -251,7 +251,15 @@ static void handed_out(uint32_t first, int n) {
 int mzx_output_rate() { return laite == 2 ? 44100 : laite == 1 ? 22050 : 0; }
 
 uint32_t mzx_samples_out() { return samples_out.load(std::memory_order_acquire); }
-uint32_t mzx_samples_out_ticks() { return samples_out_ticks.load(std::memory_order_relaxed); }
+uint32_t mzx_samples_out_at(uint32_t* ticks) {
+  // The callback stores its time before its count, so a count read twice the same holds the time between.
+  for (;;) {
+    const uint32_t out = samples_out.load(std::memory_order_acquire);
+    *ticks = samples_out_ticks.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (samples_out.load(std::memory_order_relaxed) == out) return out;
+  }
+}
 
 int32_t mzx_position_at(uint32_t sample) {
   for (;;) {

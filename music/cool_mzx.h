@@ -22,8 +22,9 @@ int32_t mzx_position();
 int mzx_output_rate();
 // Samples handed out by the callback so far; any thread.
 uint32_t mzx_samples_out();
-// SDL_GetTicks when the callback last handed samples out (0 on the offline driver); any thread.
-uint32_t mzx_samples_out_ticks();
+// mzx_samples_out with, in *ticks, SDL_GetTicks when the callback handed the last of them out (0 on the
+// offline driver): one consistent pair; any thread.
+uint32_t mzx_samples_out_at(uint32_t* ticks);
 // The music position played at output sample `sample`: the one of the newest tick begun at or before it;
 // -37 before the first tick, the oldest kept for a sample older than them all. Any thread.
 int32_t mzx_position_at(uint32_t sample);

@@ -145,16 +145,17 @@ void set_window_icon() {
   std::memset(puh, 0, chunky_size);
 }
 
-// Samples handed out but not yet heard on a desktop: SDL 1.2 tells only its own buffer, which the device
-// takes after the one it plays, and the person may add what the system's mixer holds (--latency). At the
-// moment of a callback the buffer it filled and that latency lie ahead; they drain in real time after it.
-uint32_t desktop_ahead(uint32_t ticks) {
+// Samples handed out but not yet heard on a desktop, of the `out` handed out by the callback at `at`
+// (SDL_GetTicks): SDL 1.2 tells only its own buffer, which the device takes after the one it plays, and the
+// person may add what the system's mixer holds (--latency). At the moment of a callback the buffer it filled
+// and that latency lie ahead; they drain in real time after it.
+uint32_t desktop_ahead(uint32_t ticks, uint32_t at) {
   const int rate = mzx_output_rate();
   const uint32_t latency = static_cast<uint32_t>(shell_latency_ms) * static_cast<uint32_t>(rate) / 1000;
-  const uint32_t queued = sd_dsp16_wanted().samples + latency;
-  const uint32_t since = ticks - mzx_samples_out_ticks();
-  const uint64_t drained = uint64_t{since} * static_cast<uint64_t>(rate) / 1000;
-  return drained >= queued - latency ? latency : queued - static_cast<uint32_t>(drained);
+  const uint32_t buffer = sd_dsp16_wanted().samples;
+  const int32_t since = static_cast<int32_t>(ticks - at);
+  const uint64_t drained = since > 0 ? uint64_t(since) * static_cast<uint64_t>(rate) / 1000 : 0;
+  return drained >= buffer ? latency : buffer + latency - static_cast<uint32_t>(drained);
 }
 
 // The driver reads its device word from standard input; the demo answers for the user.
@@ -387,9 +388,8 @@ int shell_draw_frame_at(int32_t now, int32_t m) {
   return quit_flag;
 }
 
-void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position) {
+static void heard_moment_of(uint32_t out, uint32_t ahead, int32_t* now, int32_t* position) {
   const int rate = mzx_output_rate();
-  const uint32_t out = mzx_samples_out();
   // Counted from the first row, which the first tick begins at sample 0.
   uint32_t heard = ahead < out ? out - ahead : 0;
   if (static_cast<int32_t>(heard - last_heard) < 0 && heard_given) heard = last_heard;
@@ -399,13 +399,21 @@ void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position) {
   *position = mzx_position_at(heard);
 }
 
+void shell_heard_moment(uint32_t ahead, int32_t* now, int32_t* position) {
+  heard_moment_of(mzx_samples_out(), ahead, now, position);
+}
+
 int shell_frame() {
   SDL_Event event;
   while (SDL_PollEvent(&event) > 0)
     if (shell_handle_event(event)) quit_flag = 1;
   const uint32_t ticks = SDL_GetTicks();
   int32_t now = static_cast<int32_t>(ticks - start_ticks), m = mzx_position();
-  if (heard_clock) shell_heard_moment(desktop_ahead(ticks), &now, &m);
+  if (heard_clock) {
+    uint32_t at = 0;
+    const uint32_t out = mzx_samples_out_at(&at);
+    heard_moment_of(out, desktop_ahead(SDL_GetTicks(), at), &now, &m);
+  }
   int quit = shell_draw_frame_at(now, m);
   if (!quit) shell_pace(SDL_GetTicks());
   return quit || shell_caught_signal();
