@@ -40,8 +40,11 @@ static bool silent_clock_running = false;  // the silent device's ticks are due 
 static bool laite_is_offline = false;       // mzx_open_offline: no device, no clock of SDL's
 
 // The ticks' history, written by the ticking thread and read by any: a ring of (first sample, position),
-// the number of ticks recorded, and a sequence count that is odd while an entry is being written, so a
-// reader that overlapped a write reads again. All of it 32-bit words, which every target stores atomically.
+// the number of ticks recorded, the samples handed out with the time of that, and a sequence count that is
+// odd while any of them is being written, so a reader that overlapped a write reads again. All of it 32-bit
+// words, which every target stores atomically. The words themselves are stored with release and loaded with
+// acquire: a reader that saw one new word then sees the odd count that came before it (no fences, which
+// ThreadSanitizer cannot follow).
 static constexpr uint32_t history_size = 128;
 struct tick_record {
   std::atomic<uint32_t> start;
@@ -59,17 +62,36 @@ static void forget_history() {
   samples_out_ticks.store(0, std::memory_order_relaxed);
 }
 
+// Brackets a write of the history (the ticking thread only).
+static void begin_write() {
+  history_sequence.store(history_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+static void end_write() {
+  history_sequence.store(history_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+// Runs `read` until it did not overlap a write; it loads the words it needs with acquire.
+template <typename F>
+static void read_history(F read) {
+  for (;;) {
+    const uint32_t seq = history_sequence.load(std::memory_order_acquire);
+    if (seq & 1) {  // a write is under way; it is a few stores long
+      std::this_thread::yield();
+      continue;
+    }
+    read();
+    if (history_sequence.load(std::memory_order_relaxed) == seq) return;
+  }
+}
+
 // The tick that begins at output sample `start` has just been played by the replayer.
 static void record_tick(uint32_t start) {
   const uint32_t n = history_count.load(std::memory_order_relaxed);
-  const uint32_t seq = history_sequence.load(std::memory_order_relaxed);
-  history_sequence.store(seq + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  begin_write();
   tick_record& r = history[n % history_size];
-  r.start.store(start, std::memory_order_relaxed);
-  r.position.store(pt_position.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  history_count.store(n + 1, std::memory_order_relaxed);
-  history_sequence.store(seq + 2, std::memory_order_release);
+  r.start.store(start, std::memory_order_release);
+  r.position.store(pt_position.load(std::memory_order_relaxed), std::memory_order_release);
+  history_count.store(n + 1, std::memory_order_release);
+  end_write();
 }
 
 // Starts (or with false stops) the SDL timer of the silent device, where SDL has one.
@@ -244,43 +266,43 @@ void update_sample_trig_times() {
 
 // The callback has written n more samples after the first `first`.
 static void handed_out(uint32_t first, int n) {
-  samples_out_ticks.store(laite_is_offline ? 0 : static_cast<uint32_t>(SDL_GetTicks()), std::memory_order_relaxed);
+  const uint32_t ticks = laite_is_offline ? 0 : static_cast<uint32_t>(SDL_GetTicks());
+  begin_write();
+  samples_out_ticks.store(ticks, std::memory_order_release);
   samples_out.store(first + static_cast<uint32_t>(n), std::memory_order_release);
+  end_write();
 }
 
 int mzx_output_rate() { return laite == 2 ? 44100 : laite == 1 ? 22050 : 0; }
 
 uint32_t mzx_samples_out() { return samples_out.load(std::memory_order_acquire); }
 uint32_t mzx_samples_out_at(uint32_t* ticks) {
-  // The callback stores its time before its count, so a count read twice the same holds the time between.
-  for (;;) {
-    const uint32_t out = samples_out.load(std::memory_order_acquire);
-    *ticks = samples_out_ticks.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (samples_out.load(std::memory_order_relaxed) == out) return out;
-  }
+  uint32_t out = 0;
+  read_history([&] {
+    out = samples_out.load(std::memory_order_acquire);
+    *ticks = samples_out_ticks.load(std::memory_order_acquire);
+  });
+  return out;
 }
 
 int32_t mzx_position_at(uint32_t sample) {
-  for (;;) {
-    const uint32_t seq = history_sequence.load(std::memory_order_acquire);
-    if (seq & 1) {  // a write is under way; it is a few stores long
-      std::this_thread::yield();
-      continue;
-    }
-    const uint32_t n = history_count.load(std::memory_order_relaxed);
-    int32_t found = -37;
+  int32_t found = -37;
+  read_history([&] {
+    const uint32_t n = history_count.load(std::memory_order_acquire);
     const uint32_t kept = n < history_size ? n : history_size;
+    found = -37;
     for (uint32_t k = 1; k <= kept; k++) {
       const tick_record& r = history[(n - k) % history_size];
-      found = r.position.load(std::memory_order_relaxed);
+      const int32_t position = r.position.load(std::memory_order_acquire);
       // Differences of wrapping counts: the tick began at or before the sample.
-      if (static_cast<int32_t>(sample - r.start.load(std::memory_order_relaxed)) >= 0) break;
-      if (k == kept && n <= history_size) found = -37;  // before the first tick
+      if (static_cast<int32_t>(sample - r.start.load(std::memory_order_acquire)) >= 0) {
+        found = position;
+        return;
+      }
+      if (n > history_size) found = position;  // older than all kept: the oldest
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (history_sequence.load(std::memory_order_relaxed) == seq) return found;
-  }
+  });
+  return found;
 }
 
 void mix_newhand(void*, uint8_t* out, int len) {

@@ -324,4 +324,15 @@ TEST(CoolMzx, PositionAtASampleIsTheOnePlayedThere) {
     EXPECT_EQ(mzx_position_at(done - 1), mzx_position()) << "the newest tick is the one playing last";
   }
   EXPECT_EQ(mzx_samples_out(), done);
+  // Past the 128 ticks kept: recent samples still right, older ones give the oldest tick kept.
+  while (done < 200 * 938) {
+    mzx_render(out, 2048);
+    done += 2048;
+  }
+  const uint32_t oldest_kept = (done - 1) / 938 - 127;
+  EXPECT_EQ(mzx_position_at(done - 1), mzx_position());
+  EXPECT_EQ(mzx_position_at(0), mzx_position_at(oldest_kept * 938));
+  uint32_t at = 1;
+  EXPECT_EQ(mzx_samples_out_at(&at), done);
+  EXPECT_EQ(at, 0u) << "the offline driver has no clock";
 }
