@@ -3,7 +3,7 @@
 # under ThreadSanitizer, built with clang (with a short fuzzing run), and built for 32-bit ARM and run under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 jobs=$(nproc)
 
 run_suite() {  # build-dir, ctest label filter, cmake options...
@@ -15,7 +15,9 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
   (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
 }
 
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON  # the browser test (label web) runs here only
+# The browser test (label web) runs here only; tests and benchmarks are asked for, since play.sh may have
+# configured build/ without them on a machine set up for playing alone.
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=ON -DJR_BENCH=ON -DJR_WEB_TEST=ON
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF
