@@ -162,6 +162,10 @@ int shell_find_data(const char* program) {
     std::string unpacked = beside + "/../share/jiverocket";
     if (has_data(unpacked)) return chdir(unpacked.c_str()) == 0 ? 0 : 1;
     searched += ", " + unpacked;
+    // The Debian package keeps the games layout: games/ beside share/games/jiverocket/data/.
+    std::string games = beside + "/../share/games/jiverocket";
+    if (has_data(games)) return chdir(games.c_str()) == 0 ? 0 : 1;
+    searched += ", " + games;
   }
 #ifdef JR_DATA_DIR
   // The installed data folder is JR_DATA_DIR itself; the demo opens its files as data/..., from its parent.

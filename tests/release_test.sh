@@ -1,15 +1,25 @@
-# Unpacks the release archives of a build and runs the program from them, headless: the .tar.gz (its
-# layout, --version, a short run from the unpacked folder) and the console folder (its layout, the icon,
-# and the launcher the menu starts). In a cross build the programs run through $JR_EMULATOR (qemu).
-# The archives are made here with cpack from the build, unless JR_RELEASE_TGZ and JR_RELEASE_CONSOLE name
-# finished ones (tools/release.sh does so).
+# Unpacks the release packages of a build and runs the program from them, headless: the .tar.gz (its
+# layout, its top folder's launcher and info text, --version, a short run from the unpacked folder), the
+# .deb (its fields and files, installed, run from an empty folder with its capture, removed), the page's
+# zip (served, started in headless Chromium) and the console folder (its layout, the icon, and the launcher
+# the menu starts). In a cross build the programs run through $JR_EMULATOR (qemu).
+# The archives are made here with cpack from the build, unless JR_RELEASE_TGZ, JR_RELEASE_DEB and
+# JR_RELEASE_CONSOLE name finished ones (tools/release.sh does so); the page's zip is checked when
+# JR_RELEASE_WEB names one.
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 emu=${JR_EMULATOR:-}
 work=$(mktemp -d)
 set -m   # every program started below leads a process group of its own, which a kill ends whole
-trap 'rm -rf "$work"' EXIT
+installed_deb=0 server=
+cleanup() {
+  # A package this test installed into the machine is removed again, even when a check failed.
+  [ "$installed_deb" = 1 ] && dpkg -r jiverocket >/dev/null 2>&1
+  [ -n "$server" ] && kill -- -"$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
@@ -39,8 +49,10 @@ same_data() {  # folder: every data file of the project is there, the same bytes
 
 # Runs a command headless until its music plays: SDL's disk audio driver writes silence while the device is
 # paused and the mixed music once playback has started, after all loading and the screen. The command must
-# still be running then; it is killed (a headless demo takes no touch). Arguments: a name for messages, the
-# folder to start in, the command.
+# still be running then; it is killed (a headless demo takes no touch), with SIGKILL or, when stop_signal
+# names one, with that signal, after which it must exit as the demo does (128 + the signal's number).
+# Arguments: a name for messages, the folder to start in, the command.
+stop_signal=
 plays_music() {
   local what=$1 dir=$2 audio="$work/audio.raw" pid i
   shift 2
@@ -57,9 +69,20 @@ plays_music() {
     wait "$pid"
     echo "status $?"; cat "$work/run.err"; fail "$what stopped before its music played"
   fi
-  kill -9 -- -"$pid"; wait "$pid" 2>/dev/null
-  [ "$i" -lt 300 ] || { cat "$work/run.err"; fail "$what played no music within a minute"; }
-  echo "ok: $what got past start-up and played"
+  [ "$i" -lt 300 ] || { kill -9 -- -"$pid"; cat "$work/run.err"; fail "$what played no music within a minute"; }
+  if [ -z "$stop_signal" ]; then
+    kill -9 -- -"$pid"; wait "$pid" 2>/dev/null
+    echo "ok: $what got past start-up and played"
+    return
+  fi
+  local rc
+  kill -"$stop_signal" "$pid"
+  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -9 -- -"$pid"; fail "$what did not end within 10 s of SIG$stop_signal"; fi
+  wait "$pid"
+  rc=$?
+  [ "$rc" = $((128 + $(kill -l "$stop_signal"))) ] || { cat "$work/run.err"; fail "$what ended with $rc on SIG$stop_signal"; }
+  echo "ok: $what got past start-up, played, and ended on SIG$stop_signal with status $rc"
 }
 
 # --- the .tar.gz: the install layout under one folder named as the archive ---
@@ -104,6 +127,185 @@ fi
 plays_music "the unpacked program" "$top/share/jiverocket" $emu ../../bin/jiverocket
 mkdir -p "$work/elsewhere"
 plays_music "the unpacked program started elsewhere" "$work/elsewhere" $emu "$top/bin/jiverocket"
+
+# --- the archive's top folder: launcher, info text, short description, screenshot ---
+for f in jiverocket README.txt file_id.diz screenshot.png; do [ -e "$top/$f" ] || fail "the archive's top folder lacks $f"; done
+{ [ -x "$top/jiverocket" ] && [ "$(head -1 "$top/jiverocket")" = '#!/bin/sh' ] && sh -n "$top/jiverocket"; } ||
+  fail "the launcher at the top is not an executable sh script"
+size=$(png_size "$top/screenshot.png")
+[ -n "$size" ] || fail "screenshot.png is not a PNG"
+info=$top/README.txt
+grep -q "^Jive Rocket $version" "$info" || fail "the info text does not name the version $version"
+# Credits for code, music, pictures and font, each with its licence, and how to start it.
+for line in '^Code: .*MIT' '^Music: .*CC0' '^Pictures and line drawings: .*public-domain' \
+  '^Font: .*SIL Open Font License' "^ *$name/jiverocket -w"; do
+  grep -Eq "$line" "$info" || fail "the info text has no line matching $line"
+done
+{ [ "$(wc -l <"$top/file_id.diz")" -le 10 ] &&
+  [ "$(awk '{ if (length > n) n = length } END { print n }' "$top/file_id.diz")" -le 45 ]; } ||
+  fail "file_id.diz is longer than 10 lines of 45 characters"
+# The glibc the text promises is enough for every symbol version the programs ask for.
+promised=$(sed -n 's/.*GNU libc \([0-9][0-9.]*\) or later.*/\1/p' "$info" | head -1)
+[ -n "$promised" ] || fail "the info text does not say which glibc it needs"
+objdump=objdump
+[ -n "$emu" ] && command -v arm-linux-gnueabi-objdump >/dev/null && objdump=arm-linux-gnueabi-objdump
+needed=$("$objdump" -T "$top"/bin/* | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
+[ -n "$needed" ] || fail "$objdump finds no glibc symbol versions in bin/"
+[ "$(printf '%s\n' "$needed" "$promised" | sort -V | tail -1)" = "$promised" ] ||
+  fail "the programs need glibc $needed, the info text promises $promised"
+echo "ok: the top folder has the launcher, the info text (glibc $promised; the programs need $needed), file_id.diz and a $size screenshot"
+if [ -z "$emu" ]; then
+  mkdir -p "$work/empty"
+  plays_music "the archive's launcher started from an empty folder" "$work/empty" "$top/jiverocket"
+fi
+
+# --- the Debian package (the machine's own architecture only) ---
+deb=${JR_RELEASE_DEB:-}
+if [ -z "$deb" ] && [ -z "$emu" ] && [ -f "$build/CPackDebConfig.cmake" ]; then
+  if command -v dpkg-shlibdeps >/dev/null; then
+    deb=$(make_archive CPackDebConfig.cmake '*.deb')
+  else
+    echo "note: no dpkg-shlibdeps (dpkg-dev) to make the .deb with; it is not checked"
+  fi
+fi
+if [ -n "$deb" ]; then
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package) $(field Version)" = "jiverocket $version" ] || fail "the .deb is not jiverocket $version"
+  [ "$(field Section)" = games ] || fail "the .deb's section is $(field Section), not games"
+  for lib in libc6 libsdl1.2debian libstdc++6; do
+    field Depends | grep -q "$lib (>= " || fail "the .deb does not depend on $lib with a version ($(field Depends))"
+  done
+  dpkg-deb -x "$deb" "$work/debroot" || fail "cannot unpack $deb"
+  r=$work/debroot
+  { [ -x "$r/usr/games/jiverocket" ] && [ -x "$r/usr/games/jiverocket-capture" ]; } || fail "the .deb has no programs in /usr/games"
+  same_data "$r/usr/share/games/jiverocket/data"
+  desktop=$r/usr/share/applications/jiverocket.desktop
+  { grep -qx 'Exec=jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
+    fail "no menu entry that starts the demo with its icon"
+  icons=0
+  for icon in "$r"/usr/share/icons/hicolor/*/apps/jiverocket.png; do
+    [ "$(png_size "$icon")" = "$(basename "$(dirname "$(dirname "$icon")")")" ] || fail "$icon is not a PNG of its folder's size"
+    icons=$((icons + 1))
+  done
+  [ "$icons" -ge 3 ] || fail "the .deb has $icons icon sizes"
+  man_deb=$r/usr/share/man/man6/jiverocket.6.gz
+  zcat "$man_deb" | grep -q '^\.TH JIVEROCKET 6' || fail "no man page of section 6 in the .deb"
+  zcat "$man_deb" | grep -q '/usr/share/games/jiverocket/data' || fail "the man page does not name the package's data folder"
+  copyright=$r/usr/share/doc/jiverocket/copyright
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable form"
+  for licence in Expat CC0-1.0 OFL-1.1 public-domain; do
+    grep -q "^License: $licence\$" "$copyright" || fail "the copyright file lacks the $licence licence"
+  done
+  if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1
+    if grep -q '^E:' "$work/lintian.txt"; then cat "$work/lintian.txt"; fail "lintian finds errors in the .deb"; fi
+    echo "ok: lintian: no errors, $(grep -c '^W:' "$work/lintian.txt") warnings"
+  fi
+  echo "ok: $(basename "$deb"): section games, depends on $(field Depends | tr -d '\n')"
+
+  # Installed into the machine (as root, when no other jiverocket is installed there, one test at a time),
+  # else unpacked into a folder of its own: the program finds its data from its games/ folder either way.
+  mkdir -p "$work/debempty"
+  games=$r/usr/games
+  if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed' &&
+     [ -d /run/lock ] && exec 9>/run/lock/jiverocket-release-test.lock && flock -w 600 9 &&
+     ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed'; then
+    installed_deb=1
+    dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $deb"; }
+    games=/usr/games
+    echo "ok: dpkg -i installed $(basename "$deb") into the machine"
+  else
+    echo "note: the .deb is tried unpacked, not installed (that needs root and no jiverocket installed already)"
+  fi
+  stop_signal=TERM plays_music "the packaged program started from an empty folder" "$work/debempty" "$games/jiverocket"
+  # The capture: started from the empty folder when it looks for data/ as the demo does, else in the
+  # package's data folder, writing into the empty one.
+  capture_dir=$work/debempty
+  grep -qs shell_find_data "$src"/tools/capture/*.cpp || capture_dir=$(dirname "$games")/share/games/jiverocket
+  (cd "$capture_dir" && timeout 120 "$games/jiverocket-capture" --png-at 0 --out "$work/debempty/shots") \
+    >"$work/capture.out" 2>&1 || { cat "$work/capture.out"; fail "the packaged capture failed"; }
+  [ "$(png_size "$work/debempty/shots/frame_00000.png")" = 320x240 ] ||
+    { ls -R "$work/debempty"; fail "the packaged capture wrote no 320x240 still"; }
+  echo "ok: the packaged capture wrote its first frame as a still (started in $capture_dir)"
+  if [ "$installed_deb" = 1 ]; then
+    dpkg -r jiverocket >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r jiverocket"; }
+    installed_deb=0
+    { [ ! -e /usr/games/jiverocket ] && [ ! -e /usr/share/games/jiverocket ]; } || fail "dpkg -r left the program or its data"
+    echo "ok: dpkg -r removed it"
+  fi
+  exec 9>&-
+fi
+
+# --- the page's zip: served over http, it loads and starts on a click ---
+web=${JR_RELEASE_WEB:-}
+if [ -n "$web" ]; then
+  web_name=jiverocket-$version-web
+  [ "$(basename "$web")" = "$web_name.zip" ] || fail "the page's zip is named $(basename "$web"), not $web_name.zip"
+  mkdir "$work/web" && cmake -E chdir "$work/web" cmake -E tar xf "$web" || fail "cannot unpack $web"
+  [ "$(ls "$work/web")" = "$web_name" ] || fail "the page's zip does not unpack into one folder $web_name"
+  for f in index.html index.js index.wasm index.data README.txt; do
+    [ -s "$work/web/$web_name/$f" ] || fail "the page's zip lacks $f"
+  done
+  { command -v chromium >/dev/null && command -v node >/dev/null; } || fail "chromium and node are needed to try the page"
+  if [ ! -f "$src/web/node_modules/playwright-core/package.json" ]; then
+    (cd "$src/web" && npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) || { cat "$work/npm.log"; fail "npm ci"; }
+  fi
+  # Python's own server on a free port of the loopback: the port it took is in its first line.
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/web/$web_name" >"$work/http.log" 2>&1 &
+  server=$!
+  port=
+  for i in $(seq 1 100); do
+    port=$(sed -n 's/^Serving HTTP on 127.0.0.1 port \([0-9]*\).*/\1/p' "$work/http.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { cat "$work/http.log"; fail "python3 -m http.server did not start"; }
+  NODE_PATH=$src/web/node_modules node - "http://127.0.0.1:$port/" <<'SCRIPT' || fail "the served page did not start"
+// Opens the served page in headless Chromium, clicks it, and waits for the demo to play.
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+(async () => {
+  const url = process.argv[2];
+  const browser = await chromium.launch({
+    executablePath: execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+  });
+  const page = await browser.newPage({ viewport: { width: 1000, height: 720 } });
+  const errors = [];
+  page.on('pageerror', e => errors.push(e.message));
+  page.on('requestfailed', r => errors.push(`${r.url()}: ${r.failure().errorText}`));
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  const state = () => page.evaluate(() => (typeof Module !== 'undefined' && Module._web_state_now)
+    ? { state: Module._web_state_now(), frames: Module._web_frames(), position: Module._web_position() } : null);
+  const waitFor = async (test, what) => {
+    for (const end = Date.now() + 30000; Date.now() < end; await new Promise(r => setTimeout(r, 100))) {
+      const s = await state().catch(() => null);
+      if (s && test(s)) return s;
+    }
+    throw new Error(`timed out waiting for ${what}`);
+  };
+  try {
+    await page.goto(url);
+    await waitFor(s => s.state === 0, 'the page to load');
+    const box = await page.locator('#canvas').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const first = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to start');
+    const later = await waitFor(s => s.frames > first.frames + 30 && s.position > first.position, 'the music to move on');
+    if (errors.length) throw new Error(`the page reported: ${errors.join('; ')}`);
+    console.log(`ok: the served page loads and plays (${later.frames} frames, music position ${later.position})`);
+  } catch (e) {
+    console.log(`FAIL: ${e.message}`);
+    process.exitCode = 1;
+  }
+  await browser.close();
+})();
+SCRIPT
+  kill -- -"$server" 2>/dev/null; wait "$server" 2>/dev/null; server=
+  echo "ok: $(basename "$web") unpacks into $web_name and its page starts when served"
+elif [ -z "$emu" ]; then
+  echo "note: no page zip given (JR_RELEASE_WEB, which tools/release.sh sets); the page is not checked"
+fi
 
 # --- the console archive: one folder with the program, its launcher, its icon and data/ ---
 mkdir "$work/console" && cmake -E chdir "$work/console" cmake -E tar xf "$console" || fail "cannot unpack $console"
@@ -154,4 +356,4 @@ INNER
 else
   echo "note: needs root and mount namespaces to try the launcher's return to the menu"
 fi
-echo "release archives pass"
+echo "release packages pass"

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Set-up, build, and play the demo in a window enlarged to fit the desktop; on a machine without a display
-# (no X display, no frame buffer, and no SDL video driver chosen), render it to build/jiverocket.mp4 instead.
+# Set-up (only what playing needs), build, and play the demo in a window enlarged to fit the desktop; on a
+# machine without a display (no X display, no frame buffer, and no SDL video driver chosen), render it to
+# build/jiverocket.mp4 instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+. tools/lib/packages.sh
+# The same test as the demo's own: SDL 1.2 draws on an X display or a frame buffer, never on Wayland itself.
+display=1
+if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ] && ! [ -r /dev/fb0 -a -w /dev/fb0 ]; then display=0; fi
+if [ $display = 1 ]; then bash tools/setup.sh play; else bash tools/setup.sh video; fi
+
+# The unit tests and benchmarks are built only where their libraries are installed (tools/test.sh installs
+# them); a machine set up for playing alone configures without them.
+with_tests=ON
+[ -z "$(jr_missing $(jr_group test))" ] || with_tests=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=$with_tests -DJR_BENCH=$with_tests
 # The capture program comes along, for making a video of the demo: build/jiverocket-capture --mp4 FILE.
 cmake --build build -j"$(nproc)" --target jiverocket jiverocket-capture demo_data
-# The same test as the demo's own: SDL 1.2 draws on an X display or a frame buffer, never on Wayland itself.
-if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ] && ! [ -r /dev/fb0 -a -w /dev/fb0 ]; then
+if [ $display = 0 ]; then
   echo "No display: rendering the demo to a video instead."
   cd build
   ./jiverocket-capture --mp4 jiverocket.mp4
@@ -16,15 +25,27 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ] && ! [ -r /dev/fb0 -a 
   exit 0
 fi
 
-# The largest whole enlargement whose 320N x 240N window fits the desktop; 1 when its size is unknown.
-scale=1
-if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null; then
-  size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)
-  if [ -n "$size" ]; then
-    read -r w h <<<"$size"
-    scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
-    [ "$scale" -ge 1 ] || scale=1
+# The largest whole enlargement whose 320N x 240N window, with its title bar and frame, fits the part of
+# the desktop that panels leave free: the window manager's work area when it names one, else the screen
+# less room for a panel. 1 when neither is known.
+title_bar=40 frame=10 panel=48
+scale=1 w= h=
+if [ -n "${DISPLAY:-}" ]; then
+  area=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^_NET_WORKAREA = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\3 \4/p')
+  if [ -n "$area" ]; then
+    read -r w h <<<"$area"
+  else
+    size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)
+    if [ -n "$size" ]; then
+      read -r w h <<<"$size"
+      h=$((h - panel))
+    fi
   fi
+fi
+if [ -n "$w" ]; then
+  w=$((w - 2 * frame)) h=$((h - title_bar - frame))
+  scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
+  [ "$scale" -ge 1 ] || scale=1
 fi
 cd build
 exec ./jiverocket -w --scale "$scale"

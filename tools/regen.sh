@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ "$build_first" -eq 1 ]; then
-  bash tools/setup.sh
+  bash tools/setup.sh regen
   cmake -S . -B "$build"
   cmake --build "$build" -j"${JOBS:-$(nproc)}"
 fi

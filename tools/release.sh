@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the release archives into dist/ and checks them: the .tar.gz for x86-64 (from build/), the one for
-# armel and the console folder as a .zip (both from the ARM build in build-arm/), then prints their names.
+# Builds the release into dist/ and checks it: the .deb and the .tar.gz for x86-64 (from build/), the
+# .tar.gz for armel and the console folder as a .zip (both from the ARM build in build-arm/), and the page
+# as a .zip (from build-web/), then prints their names. docs/release.md describes what each one holds.
 # The console's own toolchain is not in Debian: the armel cross compiler builds the console program here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh release
 jobs=${JOBS:-$(nproc)}
 out=dist
+version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 echo "=== build ==="
-cmake -S . -B build -DJR_WERROR=ON
+cmake -S . -B build -DJR_WERROR=ON -DJR_TESTS=ON
 cmake --build build -j"$jobs"
 echo "=== build-arm ==="
 # The ARM build and its libraries; its tests are tools/test.sh's business, so none are run here.
 JOBS=$jobs bash tools/arm-test.sh -R '^no tests here$'
+echo "=== build-web ==="
+JOBS=$jobs bash tools/web.sh
 
 # The icon is drawn from the demo; a changed demo wants a fresh one before it ships.
 rm -rf "$out"
@@ -23,23 +27,45 @@ if ! cmp -s "$out/icon.png" packaging/jiverocket.png; then
   echo "note: the demo now draws another icon; refresh it with: bash packaging/icon.sh build" >&2
 fi
 rm -f "$out/icon.png"
+bash packaging/icon.sh build --sizes "$out/icons" >/dev/null
+if ! diff -rq "$out/icons" packaging/icons >/dev/null; then
+  echo "note: the demo now draws other desktop icons; refresh them with: bash packaging/icon.sh build --sizes" >&2
+fi
+rm -rf "$out/icons"
 
-pack() {  # build folder, CPack configuration: moves the archive it makes into $out and prints its path
-  cpack --config "$1/$2" -B "$out/.pack" >"$out/.pack.log" || { cat "$out/.pack.log" >&2; exit 1; }
+pack() {  # build folder, CPack configuration: moves the package it makes into $out and prints its path
+  cpack --config "$1/$2" -B "$out/.pack" >"$out/.pack.log" 2>&1 || { cat "$out/.pack.log" >&2; exit 1; }
   local made
   made=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$out/.pack.log")
   mv "$made" "$out/"
   echo "$out/$(basename "$made")"
 }
 tgz=$(pack build CPackConfig.cmake)
+deb=$(pack build CPackDebConfig.cmake)
 arm_tgz=$(pack build-arm CPackConfig.cmake)
 console=$(pack build-arm CPackConsoleConfig.cmake)
 rm -rf "$out/.pack" "$out/.pack.log"
-(cd "$out" && sha256sum -- *.tar.gz *.zip > SHA256SUMS)
 
-echo "=== checking the archives ==="
+# The page: build-web/'s four files and a few lines on serving them, under one folder.
+web_name=jiverocket-$version-web
+mkdir -p "$out/.web/$web_name"
+cp build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data "$out/.web/$web_name/"
+cp build/packaging/web-README.txt "$out/.web/$web_name/README.txt"
+(cd "$out/.web" && cmake -E tar cf "../$web_name.zip" --format=zip "$web_name")
+rm -rf "$out/.web"
+web=$out/$web_name.zip
+
+echo "=== lintian ==="
+# Errors stop the release; the warnings that remain are listed in docs/release.md with their reasons.
+lintian --no-tag-display-limit "$deb" | tee "$out/lintian.txt" >&2 || true
+if grep -q '^E:' "$out/lintian.txt"; then echo "lintian finds errors in $deb" >&2; exit 1; fi
+rm -f "$out/lintian.txt"
+(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
+
+echo "=== checking the packages ==="
 here=$(pwd)
-(cd build && JR_RELEASE_TGZ=$here/$tgz ctest -R '^release_test$' --output-on-failure)
+(cd build && JR_RELEASE_TGZ=$here/$tgz JR_RELEASE_DEB=$here/$deb JR_RELEASE_WEB=$here/$web \
+  ctest -R '^release_test$' --output-on-failure)
 (cd build-arm && JR_RELEASE_TGZ=$here/$arm_tgz JR_RELEASE_CONSOLE=$here/$console \
   ctest -R '^release_test$' --output-on-failure)
-printf '%s\n' "$tgz" "$arm_tgz" "$console" "$out/SHA256SUMS"
+printf '%s\n' "$deb" "$tgz" "$arm_tgz" "$console" "$web" "$out/SHA256SUMS"

@@ -25,7 +25,7 @@ if [ $fast -eq 1 ]; then
   echo "unit tests passed"
   exit 0
 fi
-bash tools/setup.sh
+bash tools/setup.sh test
 
 run_suite() {  # build-dir, ctest label filter, cmake options...
   local dir=$1 filter=$2
@@ -36,9 +36,11 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
   (cd "$dir" && ctest --output-on-failure -j"$jobs" $filter)
 }
 
-# The unit tier first, then everything else of the plain build.
-run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_WEB_TEST=ON
-(cd build && ctest --output-on-failure -j"$jobs" -LE unit)  # the browser test (label web) runs here only
+# The unit tier first, then everything else of the plain build; the browser test (label web) runs here only.
+# Tests and benchmarks are asked for, since play.sh may have configured build/ without them on a machine set
+# up for playing alone.
+run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=ON -DJR_BENCH=ON -DJR_WEB_TEST=ON
+(cd build && ctest --output-on-failure -j"$jobs" -LE unit)
 # The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
 ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF

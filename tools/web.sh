@@ -22,8 +22,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# emscripten carries its own SDL 1.2 and needs nothing else; setup.sh installs it with the rest.
-command -v emcc >/dev/null || bash tools/setup.sh
+# emscripten carries its own SDL 1.2 and needs nothing else: the set-up's "web" group.
+command -v emcc >/dev/null || bash tools/setup.sh web
 command -v emcc >/dev/null || { echo "web.sh: emcc is missing (Debian package emscripten)" >&2; exit 1; }
 
 # Debian's emcc finds its JavaScript tools (acorn, terser) only through NODE_PATH.
