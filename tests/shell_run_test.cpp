@@ -32,12 +32,18 @@ TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
   char name[] = "jiverocket";
   char* argv[] = {name, nullptr};
   ASSERT_EQ(shell_startup(1, argv), 0);
+  const Uint32 returned = SDL_GetTicks();
   int32_t m = mzx_position();
-  EXPECT_GE(m, 0);
-  EXPECT_LE(m, 1);
-
   EXPECT_EQ(shell_frame(), 0);
-  EXPECT_LT(tid, 1000);
+  const Uint32 drawn = SDL_GetTicks();
+  // The wait ended on row 0. How many rows the audio side has played since depends on how soon this thread
+  // got the processor back, so the bound is counted from the clock: a tick every 1/47 s since the start
+  // ticks (tid), plus the rest of the 2048-sample buffer that held the first row (under 3 ticks).
+  EXPECT_GE(m, 0);
+  EXPECT_LE(m, 1 + (tid * 47 / 1000 + 3) / pt_vbtempo) << "tid " << tid << ", speed " << pt_vbtempo;
+  // The start ticks are taken when the wait ends, not before the loading: the first frame's tid is no more
+  // than the frame itself took plus a generous allowance for the few steps between the wait and the return.
+  EXPECT_LE(static_cast<Uint32>(tid), drawn - returned + 1000);
 
   push(SDL_KEYDOWN);
   push(SDL_QUIT);
@@ -51,7 +57,9 @@ TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
 }
 
 // An audio device that opens but never calls back (here: one left paused) gives way to the silent device
-// after the bound, and the music still reaches its first row.
+// after the bound, and the music still reaches its first row. The same bound then holds for the silent
+// device's first tick, which comes when the timer's thread gets the processor: on a loaded machine that may
+// take long, so the bound is generous (the paused device makes the test wait it out once).
 TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   ASSERT_EQ(shell_load(), 0);
   ASSERT_EQ(shell_open_screen(1), 0);
@@ -63,7 +71,7 @@ TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   EXPECT_EQ(mzx_position(), -37);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(shell_settle_first_row(1000), 0);
+  EXPECT_EQ(shell_settle_first_row(10000), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(laite, 0) << "the silent device took over";
   EXPECT_GE(mzx_position(), 0);

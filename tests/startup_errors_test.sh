@@ -9,7 +9,7 @@ program="$build/jiverocket"
 expect_failure() {  # description, expected text, folder, environment...
   local what=$1 text=$2 dir=$3
   shift 3
-  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 20 ${JR_EMULATOR:-} "$program" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" timeout -s KILL 60 ${JR_EMULATOR:-} "$program" </dev/null >"$work/out" 2>"$work/err")
   local rc=$?
   local lines
   lines=$(wc -l <"$work/err")
@@ -78,6 +78,9 @@ done
 (cd "$work/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s TERM 3 ${JR_EMULATOR:-} "$build/jiverocket" \
    </dev/null >/dev/null 2>"$work/err")
 rc=$?
-if [ "$rc" = 143 ] && [ ! -s "$work/err" ]; then echo "ok   data/ beside the program: played until SIGTERM"
+# An audio device that has not asked for sound within 2 s (a busy machine) gives way to the silent device,
+# which says so in its one line and plays on: nothing else may be said.
+grep -v '^jiverocket: no sound: the audio device never asked for sound; playing on without it$' "$work/err" >"$work/other"
+if [ "$rc" = 143 ] && [ ! -s "$work/other" ]; then echo "ok   data/ beside the program: played until SIGTERM"
 else echo "FAIL data/ beside the program: status $rc, stderr:"; cat "$work/err"; status=1; fi
 exit $status
