@@ -1,18 +1,21 @@
 // The loaders' file entry: regular files only, their size looked at before a byte is read.
+// A 32-bit machine's stat would fail on a file of 2 GB or more instead of giving its size.
+#define _FILE_OFFSET_BITS 64
 #include "file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-const char* file_kind_problem(const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return nullptr;
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(st.st_mode)) return "is a named pipe, not a regular file";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a regular file";
+const char* file_kind_problem(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
   return "is not a regular file";
 }
 
@@ -42,11 +45,11 @@ bool read_file_bytes(const char* path, std::vector<uint8_t>& out, const char** w
   // looked at again, in case the name changed in between).
   struct stat st;
   if (stat(path, &st) != 0) return refuse(out, why, std::strerror(errno));
-  if (const char* kind = file_kind_problem(st)) return refuse(out, why, kind);
+  if (const char* kind = file_kind_problem(st.st_mode)) return refuse(out, why, kind);
   open_file f{open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (f.fd < 0) return refuse(out, why, std::strerror(errno));
   if (fstat(f.fd, &st) != 0) return refuse(out, why, std::strerror(errno));
-  if (const char* kind = file_kind_problem(st)) return refuse(out, why, kind);
+  if (const char* kind = file_kind_problem(st.st_mode)) return refuse(out, why, kind);
   const auto size = static_cast<unsigned long long>(st.st_size);
   if (overflow == file_overflow::refuse && size > limit) {
     std::snprintf(size_text, sizeof size_text, "is %llu bytes, more than the %zu a data file may hold", size, limit);

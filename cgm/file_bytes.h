@@ -1,6 +1,6 @@
 // Reads a whole data file into memory for the loaders' byte entries, with a reason a caller can print.
 #pragma once
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,9 +13,9 @@ constexpr size_t data_file_limit = 16 * 1024 * 1024;
 // (the module and the font, whose formats say where they end).
 enum class file_overflow { refuse, cut };
 
-// Why a file of this kind cannot be a data file ("Is a directory", "is a named pipe, not a regular file",
-// "is a device, not a regular file", "is not a regular file"), or null for a regular file.
-const char* file_kind_problem(const struct stat& st);
+// Why a file of this kind (st_mode) cannot be a data file ("Is a directory", "is a named pipe, not a regular
+// file", "is a device, not a regular file", "is not a regular file"), or null for a regular file.
+const char* file_kind_problem(mode_t mode);
 
 // Reads the regular file at path into out. False, with out empty and one line in *why, when it cannot be
 // opened or read (errno's text: "No such file or directory", "Permission denied"), when it is no regular

@@ -76,7 +76,7 @@ const char* file_problem(const char* path, int32_t fixed_size = -1) {
   static char why[96];
   struct stat st;
   if (stat(path, &st) != 0) return std::strerror(errno);
-  if (const char* kind = file_kind_problem(st)) return kind;
+  if (const char* kind = file_kind_problem(st.st_mode)) return kind;
   if (access(path, R_OK) != 0) return std::strerror(errno);
   if (fixed_size >= 0 && st.st_size != fixed_size) {
     std::snprintf(why, sizeof why, "is %lld bytes; it must be %d", static_cast<long long>(st.st_size),

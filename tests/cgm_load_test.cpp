@@ -1,4 +1,6 @@
 // The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
+// The huge files are made with a 64-bit off_t on a 32-bit machine too.
+#define _FILE_OFFSET_BITS 64
 #include <gtest/gtest.h>
 
 #include <algorithm>
