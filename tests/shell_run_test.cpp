@@ -34,13 +34,15 @@ TEST(ShellRun, StartsOnRowZeroAndOnlyATouchEndsTheLoop) {
   ASSERT_EQ(shell_startup(1, argv), 0);
   const Uint32 returned = SDL_GetTicks();
   int32_t m = mzx_position();
+  // The wait ends on row 0, or just after: how many rows the audio side has played by now depends on how
+  // soon this thread got the processor back (and a late timer plays every tick that fell due at once), so
+  // the bound is counted from the clock: a tick every 1/47 s since the music started, plus a 2048-sample
+  // buffer the device may have mixed ahead (under 3 ticks), plus the row the original test allowed.
+  const int32_t ticks_since_start = static_cast<int32_t>((SDL_GetTicks() - static_cast<Uint32>(tix)) * 47 / 1000) + 3;
+  EXPECT_GE(m, 0);
+  EXPECT_LE(m, 1 + ticks_since_start / pt_vbtempo) << ticks_since_start << " ticks, speed " << pt_vbtempo;
   EXPECT_EQ(shell_frame(), 0);
   const Uint32 drawn = SDL_GetTicks();
-  // The wait ended on row 0. How many rows the audio side has played since depends on how soon this thread
-  // got the processor back, so the bound is counted from the clock: a tick every 1/47 s since the start
-  // ticks (tid), plus the rest of the 2048-sample buffer that held the first row (under 3 ticks).
-  EXPECT_GE(m, 0);
-  EXPECT_LE(m, 1 + (tid * 47 / 1000 + 3) / pt_vbtempo) << "tid " << tid << ", speed " << pt_vbtempo;
   // The start ticks are taken when the wait ends, not before the loading: the first frame's tid is no more
   // than the frame itself took plus a generous allowance for the few steps between the wait and the return.
   EXPECT_LE(static_cast<Uint32>(tid), drawn - returned + 1000);
