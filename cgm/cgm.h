@@ -35,6 +35,7 @@ constexpr int32_t cgm_max_points = 4096;
 
 // Why the last load returned null, one line to print after the file's name; "" after a load that succeeded:
 //   errno's text when the file cannot be opened or read ("No such file or directory", "Is a directory"),
+//   what else keeps it from being read (read_file_bytes, file_bytes.h: a pipe or a device, more than 16 MB),
 //   "is too large to read into memory",
 //   "is not a CGM clear-text picture (no BEGMF first): byte N begins "WORD"" (or ": it holds no words"),
 //   "has an element of more than 4096 points at byte N" (N: where the element's keyword begins).

@@ -414,9 +414,11 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
     fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
 }
 
-// The primitives in drawing order, each point through `place`. A segment's end is the next segment's start:
-// each point of an outline is placed once.
-template <typename Place>
+// The primitives in drawing order, each point through `place`: three times a triangle and, with
+// EverySegment, twice an outline segment (a caller's transform may count or log its calls, so each segment
+// maps both its ends). Without it a segment's end is the next one's start, placed once: the placement
+// always gives the same point for the same input.
+template <bool EverySegment, typename Place>
 [[gnu::always_inline]] static inline void render_with(const cgm_picture* picture, uint8_t* buffer, Place place) {
   for (const cgm_prim* p = picture->prims; p; p = p->next) {
     if ((p->flags & 2) && p->ntri > 0) {
@@ -434,8 +436,9 @@ template <typename Place>
       int32_t colour = static_cast<int32_t>(p->line_color & 0xFF);
       const int32_t* v = p->vert;
       int32_t x0, y0;
-      place(v[0], v[1], &x0, &y0);
+      if (!EverySegment) place(v[0], v[1], &x0, &y0);
       for (int32_t i = 0; i + 1 < p->nvert; i++) {
+        if (EverySegment) place(v[0], v[1], &x0, &y0);
         v += 2;
         int32_t x1, y1;
         place(v[0], v[1], &x1, &y1);
@@ -448,12 +451,12 @@ template <typename Place>
 }
 
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {
-  render_with(picture, buffer, transform);
+  render_with<true>(picture, buffer, transform);
 }
 
 void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_origin, int32_t y_origin,
                        int32_t scale) {
-  render_with(picture, buffer, [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  render_with<false>(picture, buffer, [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
     place_point(x, y, x_origin, y_origin, scale, sx, sy);
   });
 }

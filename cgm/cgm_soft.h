@@ -6,11 +6,12 @@
 #include <cstdint>
 #include "cgm.h"
 
-// Maps a model point (16.16, y up) to quarter pixels (y down); the same point must always map to the same place
-// (a point shared by two outline segments is mapped once).
+// Maps a model point (16.16, y up) to quarter pixels (y down).
 using cgm_transform = void (*)(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y);
 
-// Draws every primitive of the picture into the 320x200 buffer; fills first, then the outline.
+// Draws every primitive of the picture into the 320x200 buffer; fills first, then the outline. The transform
+// is called for every point each time it is used: three times a triangle, in order, and twice an outline
+// segment (point i, then point i + 1), so an inner point of an outline is mapped twice.
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform);
 // cgm_render through the placement x -> x_origin + (x * scale >> 14), y -> y_origin - (y * scale >> 14), all
 // sums and products wrapped to 32 bits, without a call per point.

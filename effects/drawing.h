@@ -11,7 +11,8 @@ struct line_drawing {
 
 // Why the last drawing_load returned null, one line to print after the file's name; "" after a load that
 // succeeded: errno's text when the file cannot be opened or read ("No such file or directory", "Is a
-// directory"), or "is too large to read into memory". The reader itself refuses no text.
+// directory"), or what else keeps it from being read (read_file_bytes, file_bytes.h: a pipe or a device,
+// more than 16 MB, too large for memory). The reader itself refuses no text.
 extern const char* drawing_errorstr;
 
 // Loads a drawing from `size` bytes of text (not kept after the call); never null, never freed. Reading

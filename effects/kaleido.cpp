@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-static constexpr int buffer_width = 320;
-static constexpr int buffer_rows = 256;
+static constexpr int64_t buffer_bytes = 320 * 256;
 
 // A word that may alias the buffer's bytes.
 using mirror_word = uint32_t __attribute__((may_alias));
@@ -44,6 +43,7 @@ using mirror_word = uint32_t __attribute__((may_alias));
 }
 
 void kaleido(uint8_t* buffer, int w, int h) {
-  if (w <= 0 || h <= 0 || w > buffer_width || h > buffer_rows) return;
+  // Any shape of rows that fits the buffer is mirrored; the product is taken in 64 bits so that it cannot wrap.
+  if (w <= 0 || h <= 0 || int64_t{w} * h > buffer_bytes) return;
   mirror(buffer, w, h);
 }

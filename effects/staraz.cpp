@@ -22,9 +22,11 @@ cgm_picture* c1;
 cgm_picture* c2;
 staraz_state_t staraz_state;
 
-void staraz_init() {
-  c1 = cgm_load("data/stara.cgm");
-  c2 = cgm_load("data/stara2.cgm");
+const char* staraz_init() {
+  // A second load would put its own reason (or "") in cgm_errorstr: the first refusal ends the loading.
+  if (!(c1 = cgm_load("data/stara.cgm"))) return "data/stara.cgm";
+  if (!(c2 = cgm_load("data/stara2.cgm"))) return "data/stara2.cgm";
+  return nullptr;
 }
 
 void staraz_setup(int32_t t, int32_t i) {

@@ -16,8 +16,9 @@ struct staraz_state_t {
 };
 extern staraz_state_t staraz_state;
 
-// Loads "data/stara.cgm" into c1 and "data/stara2.cgm" into c2; the caller checks both for null.
-void staraz_init();
+// Loads "data/stara.cgm" into c1 and then "data/stara2.cgm" into c2. Null when both loaded; otherwise the
+// name of the first one refused, whose reason cgm_errorstr still holds (the second is then not loaded).
+const char* staraz_init();
 // Sets staraz_state as staraz does for copy i (0..5) at time t (t >= -100000).
 void staraz_setup(int32_t t, int32_t i);
 // Draws the six copies for time t (t >= -100000); c1 and c2 must be loaded.

@@ -79,7 +79,7 @@ int writeri_init_bytes(const uint8_t* bytes, size_t size) {
 
 int writeri_init(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!read_file_bytes(path, bytes, &writeri_errorstr, sizeof fnt)) return -1;
+  if (!read_file_bytes(path, bytes, &writeri_errorstr, sizeof fnt, file_overflow::cut)) return -1;
   return writeri_init_bytes(bytes.data(), bytes.size());
 }
 

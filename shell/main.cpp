@@ -57,7 +57,7 @@ int fail(const char* what, const char* why) { return shell_fail(what, why); }
 // On failure null, with the reason in *why.
 uint8_t* read_module(int32_t* size, const char** why) {
   std::vector<uint8_t> file;
-  if (!read_file_bytes(module_file, file, why, module_block)) return nullptr;
+  if (!read_file_bytes(module_file, file, why, module_block, file_overflow::cut)) return nullptr;
   auto* image = static_cast<uint8_t*>(std::calloc(module_block + 2, 1));
   if (!image) {
     *why = "no memory for the module";
@@ -68,13 +68,13 @@ uint8_t* read_module(int32_t* size, const char** why) {
   return image;
 }
 
-// Why a data file cannot be loaded, looked at before its loader sees it (missing, unreadable, a folder, the
-// wrong size where the format fixes it), or null when it can be read.
+// Why a data file cannot be loaded, looked at before its loader sees it (missing, unreadable, a folder, a
+// pipe or a device, the wrong size where the format fixes it), or null when it can be read.
 const char* file_problem(const char* path, int32_t fixed_size = -1) {
   static char why[96];
   struct stat st;
   if (stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (const char* kind = file_kind_problem(st.st_mode)) return kind;
   if (access(path, R_OK) != 0) return std::strerror(errno);
   if (fixed_size >= 0 && st.st_size != fixed_size) {
     std::snprintf(why, sizeof why, "is %lld bytes; it must be %d", static_cast<long long>(st.st_size),
@@ -283,14 +283,10 @@ int shell_load() {
   };
   for (const picture_file& p : pictures)
     if (!(*p.slot = cgm_load(p.path))) return fail(p.path, picture_problem());
-  // The star field loads both of its pictures at once, so each is looked at first to name the one missing.
-  for (const char* path : {"data/stara.cgm", "data/stara2.cgm"})
-    if (check_file(path)) return 1;
   if (check_file(font_file, font_bytes)) return 1;
 
-  staraz_init();
-  if (!c1) return fail("data/stara.cgm", picture_problem());
-  if (!c2) return fail("data/stara2.cgm", picture_problem());
+  // The star field stops at the first of its pictures refused, whose reason is then the loader's last.
+  if (const char* refused = staraz_init()) return fail(refused, picture_problem());
   dots_init();
   if (writeri_init(font_file) < 0) return fail(font_file, writeri_errorstr);
   rings_init();

@@ -15,9 +15,9 @@ frames_whole() {  # every file in folder $1 is a complete 320x240 PPM
   local f
   for f in "$1"/*; do [ "$(stat -c %s "$f")" = 230415 ] || return 1; done
 }
-wait_for_files() {  # until folder $1 holds at least $2 files (10 s at most)
+wait_for_files() {  # until folder $1 holds at least $2 files (a sanitizer build on a busy machine: 2 min at most)
   local i
-  for i in $(seq 200); do
+  for i in $(seq 2400); do
     [ "$(ls "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
     sleep 0.05
   done
@@ -77,7 +77,10 @@ mkdir "$work/tty"
 # capture starts (a sanitizer build on a busy machine takes seconds).
 # script runs its command with $SHELL, or sh when that is unset; the shell must be one that waits out a child
 # that handles the ^C itself (bash does; dash dies of the ^C before it can print the status).
-(for i in $(seq 1 600); do [ -n "$(ls -A "$work/tty")" ] && break; sleep 0.1; done; sleep 0.5; printf '\003'; sleep 2) |
+# The terminal stays open until the shell has said the status (or two minutes): a capture that takes its
+# time to stop must not lose its terminal first.
+(for i in $(seq 1 600); do [ -n "$(ls -A "$work/tty")" ] && break; sleep 0.1; done; sleep 0.5; printf '\003'
+ for i in $(seq 1 1200); do grep -q 'rc=' "$work/tty.out" 2>/dev/null && break; sleep 0.1; done) |
   SHELL=$BASH script -qec "env --default-signal=INT '$cap' --mp4 '$work/tty/demo.mp4'; echo rc=\$?" /dev/null >"$work/tty.out" 2>&1
 check "^C on a terminal: exit status 130 and the line" \
   test "$(grep -c 'rc=130' "$work/tty.out") $(grep -c 'interrupted after' "$work/tty.out")" = "1 1"

@@ -1,4 +1,6 @@
 // The CGM loader: colour tables and clut, attributes and flags, point lists, normalisation and bad input.
+// The huge files are made with a 64-bit off_t on a 32-bit machine too.
+#define _FILE_OFFSET_BITS 64
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cgm.h"
+#include "drawing.h"
+#include "file_bytes.h"
 #include "test_files.h"
 
 namespace {
@@ -92,6 +100,93 @@ TEST(CgmLoad, FileEntryReadsWholeFilesAndSaysWhyNot) {
       }
     }
   }
+}
+
+// A folder of the test's own, with the files it makes there; it removes only those.
+class scratch_folder {
+ public:
+  scratch_folder() {
+    std::string pattern = testing::TempDir() + "jr_files_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (mkdtemp(name.data())) folder_ = name.data();
+  }
+  ~scratch_folder() {
+    for (const std::string& f : made_) unlink(f.c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  bool ok() const { return !folder_.empty(); }
+  // NAME inside the folder, remembered for removal.
+  std::string take(const std::string& name) {
+    made_.push_back(folder_ + "/" + name);
+    return made_.back();
+  }
+  // A file of `size` bytes: `head`, then a hole (a sparse file, which takes no room on the disk).
+  std::string sized(const std::string& name, const std::string& head, off_t size) {
+    std::string path = take(name);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool ok = fd >= 0 && write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+              ftruncate(fd, size) == 0;
+    if (fd >= 0) close(fd);
+    EXPECT_TRUE(ok) << path;
+    return path;
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> made_;
+};
+
+constexpr const char* small_picture = "BEGMF \"t\";\ncolrtable 1\n 255 0 0;\nfillcolr 1;\npolygon (0,0) (10,0) (0,10);\n";
+
+// Only a regular file is read: a named pipe (which would hold the open until a writer came) and a device are
+// told apart in one line, and a picture or drawing beyond 16 MB is refused by its size before it is read,
+// however little of it is written (a sparse file of 2 GB). Both loaders share the entry.
+TEST(CgmLoad, FileEntryTakesRegularFilesOnlyAndRefusesHugeOnesBySize) {
+  scratch_folder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string pipe = dir.take("pipe.cgm");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string huge = "is 2147483648 bytes, more than the 16777216 a data file may hold";
+  const std::string over = "is 16777217 bytes, more than the 16777216 a data file may hold";
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {pipe, "is a named pipe, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+      {dir.sized("huge.cgm", small_picture, off_t{1} << 31), huge},
+      {dir.sized("over.cgm", small_picture, data_file_limit + 1), over},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(cgm_load(c.path.c_str()), nullptr);
+    EXPECT_EQ(cgm_errorstr, c.reason);
+    EXPECT_EQ(drawing_load(c.path.c_str()), nullptr);
+    EXPECT_EQ(drawing_errorstr, c.reason);
+  }
+  // The picture itself, with the same bytes in a file of its own size, loads.
+  cgm_picture* p = cgm_load(dir.sized("small.cgm", small_picture, std::strlen(small_picture)).c_str());
+  ASSERT_NE(p, nullptr) << cgm_errorstr;
+  EXPECT_NE(p->prims, nullptr);
+  cgm_free(p);
+}
+
+// The limit itself: a file of exactly `limit` bytes is read; one more byte is refused, or with cut the first
+// `limit` bytes are read and the rest left.
+TEST(CgmLoad, FileEntryLimitIsTheLastSizeTaken) {
+  scratch_folder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string text(101, 'x');
+  const std::string at = dir.sized("at", text.substr(0, 100), 100), above = dir.sized("above", text, 101);
+  std::vector<uint8_t> out;
+  const char* why = "";
+  EXPECT_TRUE(read_file_bytes(at.c_str(), out, &why, 100));
+  EXPECT_EQ(out.size(), 100u);
+  EXPECT_FALSE(read_file_bytes(above.c_str(), out, &why, 100));
+  EXPECT_STREQ(why, "is 101 bytes, more than the 100 a data file may hold");
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(read_file_bytes(above.c_str(), out, &why, 100, file_overflow::cut));
+  EXPECT_EQ(out, std::vector<uint8_t>(100, 'x'));
 }
 
 // An element may have cgm_max_points points; one more refuses the whole picture with a message, whatever

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cgm_soft.h"
+#include "fixed.h"
+#include "test_files.h"
 
 namespace {
 
@@ -245,6 +247,57 @@ TEST(CgmSoft, RenderDrawsFillThenOutlineInListOrder) {
   cgm_clear(&empty, untouched.data());
   EXPECT_TRUE(set_pixels(untouched).empty());
   EXPECT_EQ(untouched[64000], 77);  // only the first 64000 bytes
+}
+
+namespace {
+std::vector<std::pair<int32_t, int32_t>> calls;  // what the logging transform was asked, in order
+void logging(int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
+  calls.emplace_back(x, y);
+  *ox = x;
+  *oy = y;
+}
+}  // namespace
+
+// The transform is the caller's and may count or log: it is asked for each point every time the point is
+// used, three times a triangle and twice an outline segment (point i, then point i + 1), in drawing order.
+TEST(CgmSoft, RenderAsksTheTransformForEveryPointOfEveryUse) {
+  int32_t tri[6] = {1, 2, 3, 4, 5, 6};
+  int32_t vert[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+  cgm_prim outline{1, 1, 0, 3, 0, 4, vert, nullptr, nullptr};
+  cgm_prim filled{3, 1, 2, 3, 1, 2, vert, tri, &outline};  // fill, then a one-segment outline
+  cgm_picture pic{};
+  pic.prims = &filled;
+  Buffer b = blank();
+  calls.clear();
+  cgm_render(&pic, b.data(), logging);
+  using P = std::pair<int32_t, int32_t>;
+  EXPECT_EQ(calls, (std::vector<P>{{1, 2}, {3, 4}, {5, 6},                        // the triangle
+                                   {10, 11}, {12, 13},                            // the first outline
+                                   {10, 11}, {12, 13}, {12, 13}, {14, 15}, {14, 15}, {16, 17}}));
+}
+
+namespace {
+int32_t origin_x, origin_y, zoom;
+void placing(int32_t x, int32_t y, int32_t* ox, int32_t* oy) { place_point(x, y, origin_x, origin_y, zoom, ox, oy); }
+}  // namespace
+
+// The placed render maps each point once, yet its pixels are those of the transform that places alike.
+TEST(CgmSoft, PlacedRenderDrawsWhatTheSamePlacementAsATransformDraws) {
+  struct Case {
+    int32_t x, y, scale;
+  } cases[] = {{640, 400, 16384}, {640, 400, 40}, {123, 777, 9000}, {-300, 200, 30000}};
+  for (const char* name : {"heropic.cgm", "fiske1.cgm", "discoking.cgm", "stara.cgm"}) {
+    cgm_picture* p = cgm_load(data_file(name).c_str());
+    ASSERT_NE(p, nullptr) << name << ": " << cgm_errorstr;
+    for (const Case& c : cases) {
+      origin_x = c.x, origin_y = c.y, zoom = c.scale;
+      Buffer placed = blank(), through = blank();
+      cgm_render_placed(p, placed.data(), c.x, c.y, c.scale);
+      cgm_render(p, through.data(), placing);
+      EXPECT_EQ(placed, through) << name << " at " << c.x << "," << c.y << " scale " << c.scale;
+    }
+    cgm_free(p);
+  }
 }
 
 namespace {

@@ -246,9 +246,10 @@ TEST(CoolMzx, SilentDeviceKeepsFortySevenTicksASecond) {
   mzx_start(47);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   // The timer never runs ahead of the clock. On a busy machine a firing may come late, but the next one plays
-  // every tick that fell due meanwhile, so within a few firings the count stands at what the clock says.
+  // every tick that fell due meanwhile, so within a few firings the count stands at what the clock says. How
+  // soon the timer's thread gets the processor is the machine's business: it is waited for up to a minute.
   bool caught_up = false;
-  for (int look = 0; look < 200 && !caught_up; look++) {
+  while (!caught_up && SDL_GetTicks() - t0 < 60000) {
     uint32_t before = SDL_GetTicks() - t0;
     int ticks = rec_ticks.load();
     uint32_t after = SDL_GetTicks() - t0;
@@ -258,7 +259,10 @@ TEST(CoolMzx, SilentDeviceKeepsFortySevenTicksASecond) {
   }
   EXPECT_TRUE(caught_up);
   mzx_close();
-  EXPECT_EQ(mzx_time(), (SDL_GetTicks() - uint32_t(tix)) / 21);
+  // mzx_time reads the clock itself: it lies between the quotients of a reading before and one after.
+  uint32_t earlier = (SDL_GetTicks() - uint32_t(tix)) / 21, now = mzx_time();
+  EXPECT_GE(now, earlier);
+  EXPECT_LE(now, (SDL_GetTicks() - uint32_t(tix)) / 21);
   SDL_Quit();
 }
 

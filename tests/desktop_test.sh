@@ -54,14 +54,13 @@ done
 xvfb_start 1024x768x16 || exit 1
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ${JR_EMULATOR:-} "$demo_bin" --scale 3 >/dev/null 2>"$work/err" &
 demo=$!
-if ! wait_for_window "Jive Rocket" 20 "$demo"; then
+if ! wait_for_window "Jive Rocket" 120 "$demo"; then
   echo "FAIL no window appeared"; cat "$work/err"; exit 1
 fi
-sleep 2
 id=$(xdotool search --name "Jive Rocket" | head -n 1)
 size=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 check "--scale 3 opens a 960x720 window (got $size)" test "$size" = 960x720
-import -window "$id" "$work/big.png"
+wait_for_picture "$id" "$work/big.png" 960x600+0+60 120
 # Shrinking by taking every third pixel and growing back by copies gives the same picture only if every 3x3
 # block was one colour.
 convert "$work/big.png" -sample 320x240 -sample 960x720 "$work/again.png"

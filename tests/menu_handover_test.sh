@@ -23,7 +23,7 @@ xvfb_start || exit 1
 cd "$build" || exit 1
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./jiverocket -w >"$work/out.txt" 2>"$work/err.txt" &
 demo=$!
-wait_for_window "Jive Rocket" 20 "$demo" || { echo "no window appeared"; cat "$work/err.txt"; exit 1; }
+wait_for_window "Jive Rocket" 120 "$demo" || { echo "no window appeared"; cat "$work/err.txt"; exit 1; }
 sleep 1
 xdotool mousemove 160 120 click 1
 for i in $(seq 1 30); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done

@@ -84,7 +84,9 @@ TEST(Kaleido, SizesAgainstThePixelModel) {
   struct Case {
     int w, h;
   } cases[] = {{320, 200}, {320, 1}, {1, 200}, {1, 1}, {7, 5}, {2, 2}, {0, 10}, {10, 0}, {319, 199},
-               {320, 256}, {8, 3}, {12, 7}, {316, 200}, {4, 4}, {6, 2}};
+               {320, 256}, {8, 3}, {12, 7}, {316, 200}, {4, 4}, {6, 2},
+               // other shapes of the buffer's 81,920 bytes: the bound is on w x h
+               {256, 320}, {640, 128}, {1, 81920}, {81920, 1}, {40960, 2}};
   for (const Case& c : cases) {
     std::vector<uint8_t> in = noise(W * 256, 3), buf = in, want = in;
     for (int y = 0; y < c.h; y++) {
@@ -101,11 +103,13 @@ TEST(Kaleido, SizesAgainstThePixelModel) {
   }
 }
 
-// The buffer holds 320 x 256 bytes: a larger size would write past it, so it is refused and nothing changes.
+// The buffer holds 81,920 bytes: a larger w x h would write past it, so it is refused and nothing changes
+// (a product that passes 32 bits among them, and two negative sizes whose product is positive).
 TEST(Kaleido, SizesBeyondTheBufferChangeNothing) {
   struct Case {
     int w, h;
-  } cases[] = {{320, 257}, {321, 200}, {321, 1}, {1, 257}, {2147483647, 2}, {2, 2147483647}, {-1, 200}};
+  } cases[] = {{320, 257}, {321, 256}, {257, 320}, {81921, 1}, {1, 81921}, {2147483647, 2},
+               {2, 2147483647}, {65536, 65536}, {-1, 200}, {-320, -200}};
   for (const Case& c : cases) {
     std::vector<uint8_t> buf = noise(W * 256, 4), before = buf;
     kaleido(buf.data(), c.w, c.h);

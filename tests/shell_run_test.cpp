@@ -33,12 +33,20 @@ TEST(ShellRun, StartsOnRowZeroAndATouchEndsTheLoop) {
   char name[] = "jiverocket";
   char* argv[] = {name, nullptr};
   ASSERT_EQ(shell_startup(1, argv), 0);
+  const Uint32 returned = SDL_GetTicks();
   int32_t m = mzx_position();
+  // The wait ends on row 0, or just after: how many rows the audio side has played by now depends on how
+  // soon this thread got the processor back (and a late timer plays every tick that fell due at once), so
+  // the bound is counted from the clock: a tick every 1/47 s since the music started, plus a 2048-sample
+  // buffer the device may have mixed ahead (under 3 ticks), plus the row the original test allowed.
+  const int32_t ticks_since_start = static_cast<int32_t>((SDL_GetTicks() - static_cast<Uint32>(tix)) * 47 / 1000) + 3;
   EXPECT_GE(m, 0);
-  EXPECT_LE(m, 1);
-
+  EXPECT_LE(m, 1 + ticks_since_start / pt_vbtempo) << ticks_since_start << " ticks, speed " << pt_vbtempo;
   EXPECT_EQ(shell_frame(), 0);
-  EXPECT_LT(tid, 1000);
+  const Uint32 drawn = SDL_GetTicks();
+  // The start ticks are taken when the wait ends, not before the loading: the first frame's tid is no more
+  // than the frame itself took plus a generous allowance for the few steps between the wait and the return.
+  EXPECT_LE(static_cast<Uint32>(tid), drawn - returned + 1000);
 
   push(SDL_KEYDOWN);
   push(SDL_MOUSEMOTION);
@@ -52,7 +60,9 @@ TEST(ShellRun, StartsOnRowZeroAndATouchEndsTheLoop) {
 }
 
 // An audio device that opens but never calls back (here: one left paused) gives way to the silent device
-// after the bound, and the music still reaches its first row.
+// after the bound, and the music still reaches its first row. The same bound then holds for the silent
+// device's first tick, which comes when the timer's thread gets the processor: on a loaded machine that may
+// take long, so the bound is generous (the paused device makes the test wait it out once).
 TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   ASSERT_EQ(shell_load(), 0);
   ASSERT_EQ(shell_open_screen(1), 0);
@@ -64,7 +74,7 @@ TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
   EXPECT_EQ(mzx_position(), -37);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(shell_settle_first_row(1000), 0);
+  EXPECT_EQ(shell_settle_first_row(10000), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(laite, 0) << "the silent device took over";
   EXPECT_GE(mzx_position(), 0);

@@ -10,11 +10,11 @@ xvfb_start() {  # [screen WxHxD, 320x240x16 unless given]
   mkfifo "$fifo" || return 1
   setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
-  read -r -t 20 n <"$fifo"
+  read -r -t 120 n <"$fifo"
   rm -f "$fifo"
   [ -n "$n" ] || { echo "could not start Xvfb" >&2; return 1; }
   export DISPLAY=":$n"
-  for i in $(seq 1 100); do
+  for i in $(seq 1 1200); do
     xdpyinfo >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -33,6 +33,18 @@ wait_for_window() {  # title, seconds[, pid of the program: stop waiting once it
     xdotool search --name "$1" >/dev/null 2>&1 && return 0
     [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || return 1
     sleep 0.1
+  done
+  return 1
+}
+
+# Takes screenshots of window $1 ("root" for the whole screen) into $2 until region $3 (WxH+X+Y) is not black,
+# for $4 seconds at most: the first frame comes once the demo has loaded, opened its sound and reached the
+# music's first row, which on a busy machine takes a while after the window appears.
+wait_for_picture() {
+  local i
+  for i in $(seq 1 $(($4 * 4))); do
+    import -window "$1" "$2" 2>/dev/null && [ "$(region_max "$2" "$3")" != 0 ] && return 0
+    sleep 0.25
   done
   return 1
 }
