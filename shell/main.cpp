@@ -34,6 +34,7 @@ constexpr const char* module_file = "data/da_zoot.mod";
 constexpr const char* font_file = "data/fontti.raw";
 constexpr int32_t font_bytes = 320 * 384;
 constexpr uint32_t first_row_wait_ms = 2000;  // an audio device that never calls back gives way after this
+constexpr uint32_t silent_first_row_wait_ms = 30000;
 constexpr const char* menu_dir = "/usr/gp2x";
 constexpr const char* menu_program = "/usr/gp2x/gp2xmenu";
 
@@ -364,7 +365,9 @@ int shell_settle_first_row(uint32_t bound_ms) {
   fail("no sound", "the audio device never asked for sound; playing on without it");
   mzx_close();
   if (shell_start_music_silently()) return 1;
-  if (shell_wait_first_row(bound_ms) || shell_caught_signal()) return 0;
+  // The silent device ticks on SDL's timer thread, which a busy machine may hold back for a while: its
+  // first row is given far longer than a device that may simply never call back.
+  if (shell_wait_first_row(silent_first_row_wait_ms) || shell_caught_signal()) return 0;
   return fail("music driver", "the first row never started");
 }
 

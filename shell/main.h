@@ -64,7 +64,7 @@ int shell_first_row_reached();
 // Waits, yielding, until the first row or for bound_ms at most (or until a stop signal); 1 reached, 0 not.
 int shell_wait_first_row(uint32_t bound_ms);
 // shell_wait_first_row, and when the device never called back, the silent device in its place (one line
-// says so) and the wait again. 0 at the first row (or on a stop signal); 1 after printing what failed.
+// says so) and the wait again, for 30 s at most. 0 at the first row (or on a stop signal); 1 after printing what failed.
 int shell_settle_first_row(uint32_t bound_ms);
 // The clock starts at `start_ticks` (SDL_GetTicks of the first row); buf, the timeline and the quit flag
 // are reset for the first frame.

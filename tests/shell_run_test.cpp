@@ -9,6 +9,7 @@
 #include "cool_mzx.h"
 #include "cool_mzx_internal.h"
 #include "pt.h"
+#include "pt_internal.h"
 
 namespace {
 
