@@ -7,8 +7,9 @@
 #
 # JOBS sets the build's parallelism (default: all cores). JR_CONSOLE_CACHE names the cache folder (default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console). CONSOLE_TOOLCHAIN_ONLY=1 stops once the toolchain exists.
-# The toolchain lives in a folder named by a hash of its recipe (the block between the recipe marks below), the
-# host tools it is made with and the versions of the source packages: a changed input makes a new one, an
+# The compiler (musl, GCC) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest) each live in a folder named
+# by a hash of their inputs: their recipe (the blocks between the recipe marks below), the source packages'
+# versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
 # unchanged one is reused. Needs root only to install missing Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,8 +81,7 @@ fetch_source() {
   return 1
 }
 
-# recipe:begin -- everything from here to "recipe:end" is part of the toolchain's key.
-source_packages=(musl gcc-12 zlib libpng1.6 libsdl1.2 libxmp googletest)
+# compiler recipe:begin -- from here to "compiler recipe:end": part of the compiler's key.
 flags='-march=armv4t -marm -mtune=arm920t -mfloat-abi=soft -O2'
 
 # Unpacks a fetched source package (with its Debian patches) into $work/src-NAME and prints that folder.
@@ -97,8 +97,9 @@ unpack() {  # package=version
 # kernel that reports ARMv6K or later; on the console the kernel's helpers serve.
 build_musl() {
   local d; d=$(unpack "$1")
-  (cd "$d" && CROSS_COMPILE=arm-linux-gnueabi- CC=arm-linux-gnueabi-gcc CFLAGS="$flags" ./configure --target=arm --prefix=/usr \
-     --syslibdir=/lib >/dev/null && make -j"$jobs" >/dev/null && make install DESTDIR="$sysroot" >/dev/null)
+  (cd "$d" && CROSS_COMPILE=arm-linux-gnueabi- CC=arm-linux-gnueabi-gcc CFLAGS="$flags" ./configure --target=arm \
+     --prefix=/usr --syslibdir=/lib >/dev/null && make -j"$jobs" >/dev/null 2>"$work/musl.log" &&
+   make install DESTDIR="$sysroot" >/dev/null) || { tail -n 30 "$work/musl.log" >&2; return 1; }
   # The dynamic loader's name is an absolute link into the machine; inside the sysroot it names libc.so itself.
   ln -sfn ../usr/lib/libc.so "$sysroot/lib/ld-musl-arm.so.1"
 }
@@ -134,19 +135,36 @@ build_gcc() {
     return 1
   }
 }
+# compiler recipe:end
 
-# The libraries, static, with the new compiler.
+# libraries recipe:begin -- from here to "libraries recipe:end": part of the libraries' key.
+# The libraries, static, with the new compiler, into a folder of their own beside the compiler ($libs/usr).
 cross_env() { env PATH="$prefix/bin:$PATH" CC=$target-gcc CXX=$target-g++ AR=$target-ar RANLIB=$target-ranlib \
-  CFLAGS="$flags" CXXFLAGS="$flags" PKG_CONFIG_LIBDIR="$sysroot/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$sysroot" "$@"; }
-autotools() {  # folder, configure options...: configure, build and install a static library into the sysroot
-  local d=$1; shift
-  (cd "$d" && cross_env ./configure --host=$target --prefix=/usr --disable-shared --enable-static "$@" >/dev/null &&
-   cross_env make -j"$jobs" >/dev/null && cross_env make install DESTDIR="$sysroot" >/dev/null)
+  CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$libs/usr/include" LDFLAGS="-L$libs/usr/lib" \
+  PKG_CONFIG_LIBDIR="$libs/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$libs" "$@"; }
+autotools() {  # folder, configure options...: configure, build and install a static library
+  local d=$1 f; shift
+  # Older releases' config.sub does not know a musl system; the compiler's own copy does.
+  for f in $(find "$d" -name config.sub); do cp "$gsrc_config/config.sub" "$f"; done
+  (cd "$d" && cross_env ./configure --host=$target --prefix=/usr --disable-shared --enable-static "$@" \
+     >"$work/configure.log" 2>&1 &&
+   cross_env make -j"$jobs" >"$work/make.log" 2>&1 && cross_env make install DESTDIR="$libs" >/dev/null 2>&1) || {
+    tail -n 30 "$work/configure.log" "$work/make.log" >&2; return 1; }
+}
+# The kernel's interface headers (the frame buffer, the virtual terminals, OSS, input) come from Debian's
+# headers for the armel cross compilers; sys/soundcard.h, which glibc keeps and musl does not, names OSS's.
+build_kernel_headers() {
+  local d=/usr/arm-linux-gnueabi/include
+  mkdir -p "$libs/usr/include/sys"
+  for h in $(dpkg-query -L linux-libc-dev-armel-cross | sed -n "s|^$d/\([^/]*\)$|\1|p"); do
+    [ -d "$d/$h" ] && cp -r "$d/$h" "$libs/usr/include/"
+  done
+  printf '#include <linux/soundcard.h>\n' > "$libs/usr/include/sys/soundcard.h"
 }
 build_zlib() {
   local d; d=$(unpack "$1")
   (cd "$d" && cross_env CHOST=$target ./configure --prefix=/usr --static >/dev/null &&
-   cross_env make -j"$jobs" libz.a >/dev/null && cross_env make install DESTDIR="$sysroot" >/dev/null)
+   cross_env make -j"$jobs" libz.a >/dev/null && cross_env make install DESTDIR="$libs" >/dev/null)
 }
 build_libpng() { autotools "$(unpack "$1")" --disable-arm-neon --without-binconfigs; }
 build_libxmp() { autotools "$(unpack "$1")"; }
@@ -168,44 +186,81 @@ build_googletest() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cross_env cmake --build "$work/gtest-build" -j"$jobs" >/dev/null
-  DESTDIR=$sysroot cmake --install "$work/gtest-build" >/dev/null
+  DESTDIR=$libs cmake --install "$work/gtest-build" >/dev/null
 }
-# recipe:end
+# libraries recipe:end
 
+compiler_packages=(musl gcc-12)
+library_packages=(zlib libpng1.6 libsdl1.2 libxmp googletest)
 prepare_apt
 versions=()
-for p in "${source_packages[@]}"; do versions+=("$(fetch_source "$p")") || exit 1; done
-key=$({ sed -n '/^# recipe:begin/,/^# recipe:end/p' "$0"
-        printf '%s\n' "${versions[@]}"
-        arm-linux-gnueabi-gcc --version | head -1
-        arm-linux-gnueabi-ld --version | head -1
-        gcc --version | head -1; } | sha256sum | cut -c1-16)
-prefix=$cache/toolchain-$key
+for p in "${compiler_packages[@]}" "${library_packages[@]}"; do versions+=("$(fetch_source "$p")") || exit 1; done
+recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$0"; }
+compiler_key=$({ recipe compiler; printf '%s\n' "${versions[@]:0:2}"
+                 arm-linux-gnueabi-gcc --version | head -1; arm-linux-gnueabi-ld --version | head -1
+                 gcc --version | head -1; } | sha256sum | cut -c1-16)
+libraries_key=$({ echo "$compiler_key"; recipe libraries; printf '%s\n' "${versions[@]:2}"
+                  dpkg-query -W linux-libc-dev-armel-cross; } |
+                sha256sum | cut -c1-16)
+prefix=$cache/toolchain-$compiler_key
 sysroot=$prefix/sysroot
+libs=$prefix/libraries-$libraries_key
+work=$cache/work
+# The compiler's own config.sub, which the libraries' older configure scripts borrow.
+gsrc_config=$prefix/share/config
+step() {  # name, package=version
+  local t0=$SECONDS
+  "build_$1" "$2"
+  say "$1 built in $((SECONDS - t0)) s"
+}
 if [ -f "$prefix/.complete" ]; then
-  say "toolchain $key is ready ($prefix)"
+  say "compiler $compiler_key is ready ($prefix)"
 else
-  say "building toolchain $key from ${versions[*]}"
-  rm -rf "$prefix"
-  work=$cache/work-$key
-  rm -rf "$work"
+  say "building compiler $compiler_key from ${versions[*]:0:2}"
+  rm -rf "$prefix" "$work"
   mkdir -p "$work" "$sysroot"
-  step() {  # name, package=version
-    local t0=$SECONDS
-    "build_$1" "$2"
-    say "$1 built in $((SECONDS - t0)) s"
-  }
   step musl "${versions[0]}"
   step gcc "${versions[1]}"
+  mkdir -p "$gsrc_config"
+  cp "$work/gcc-src/config.sub" "$work/gcc-src/config.guess" "$gsrc_config/"
+  printf '%s\n' "${versions[@]:0:2}" > "$prefix/versions"
+  touch "$prefix/.complete"
+  rm -rf "$work"
+fi
+if [ -f "$libs/.complete" ]; then
+  say "libraries $libraries_key are ready ($libs)"
+else
+  say "building libraries $libraries_key from ${versions[*]:2}"
+  rm -rf "$libs" "$work"
+  mkdir -p "$work" "$libs"
+  step kernel_headers "linux-libc-dev-armel-cross=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)"
   step zlib "${versions[2]}"
   step libpng "${versions[3]}"
   step sdl "${versions[4]}"
   step libxmp "${versions[5]}"
   step googletest "${versions[6]}"
-  printf '%s\n' "${versions[@]}" > "$prefix/versions"
-  touch "$prefix/.complete"
+  printf '%s\n' "${versions[@]:2}" > "$libs/versions"
+  touch "$libs/.complete"
   rm -rf "$work"
-  # Older toolchains (another recipe or other sources) are only ever made by this script.
-  find "$cache" -maxdepth 1 \( -name "toolchain-*" -o -name "work-*" \) ! -name "toolchain-$key" -exec rm -rf {} +
 fi
+# Compilers and libraries of other recipes or sources are only ever made by this script: they go.
+find "$cache" -maxdepth 1 -name 'toolchain-*' ! -name "toolchain-$compiler_key" -exec rm -rf {} +
+find "$prefix" -maxdepth 1 -name 'libraries-*' ! -name "libraries-$libraries_key" -exec rm -rf {} +
 [ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
+
+# --- The programs and the tests, with the toolchain just made or found.
+dir=build-console
+# The compiler flags are cached from the toolchain file's first reading: a changed toolchain file or another
+# toolchain starts afresh.
+if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-armv4t.cmake ] ||
+     ! grep -qxF "JR_CONSOLE_LIBRARIES:UNINITIALIZED=$libs" "$dir/CMakeCache.txt"; }; then
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+fi
+say "building $dir"
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" \
+  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
+cmake --build "$dir" -j"$jobs"
+if [ $# -gt 0 ]; then
+  say "testing $dir under qemu's ARMv4T core"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
+fi

@@ -18,7 +18,7 @@ jr_packages_web=(emscripten chromium)                                      # the
 # The browser test's one npm package comes through npm, which a node from elsewhere may already bring.
 command -v npm >/dev/null || jr_packages_web+=(npm)
 # The console build: Debian's source packages made into an ARMv4T musl toolchain and sysroot (tools/console.sh).
-jr_packages_console=(dpkg-dev xz-utils libgmp-dev libmpfr-dev libmpc-dev)
+jr_packages_console=(dpkg-dev xz-utils libgmp-dev libmpfr-dev libmpc-dev linux-libc-dev-armel-cross)
 
 # The packages of the arguments that are not installed, one a line.
 jr_missing() {
