@@ -6,7 +6,8 @@
 #   bash tools/console.sh -LE long   # ... then ctest under qemu with these arguments
 #
 # JOBS sets the build's parallelism (default: all cores). JR_CONSOLE_CACHE names the cache folder (default
-# ${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console). CONSOLE_TOOLCHAIN_ONLY=1 stops once the toolchain exists.
+# ${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console). CONSOLE_TOOLCHAIN_ONLY=1 stops once the toolchain exists;
+# CONSOLE_BUILD_DIR builds somewhere else than build-console.
 # The compiler (musl, GCC) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest) each live in a folder named
 # by a hash of their inputs: their recipe (the blocks between the recipe marks below), the source packages'
 # versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
@@ -249,7 +250,7 @@ find "$prefix" -maxdepth 1 -name 'libraries-*' ! -name "libraries-$libraries_key
 [ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
 
 # --- The programs and the tests, with the toolchain just made or found.
-dir=build-console
+dir=${CONSOLE_BUILD_DIR:-build-console}
 # The compiler flags are cached from the toolchain file's first reading: a changed toolchain file or another
 # toolchain starts afresh.
 if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-armv4t.cmake ] ||

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release archives into dist/ and checks them: the .tar.gz for x86-64 (from build/), the one for
-# armel and the console folder as a .zip (both from the ARM build in build-arm/), then prints their names.
-# The console's own toolchain is not in Debian: the armel cross compiler builds the console program here.
+# armel (from the ARM build in build-arm/) and the console folder as a .zip (from the static ARMv4T build in
+# build-console/, which tools/console.sh makes), then prints their names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -14,6 +14,8 @@ cmake --build build -j"$jobs"
 echo "=== build-arm ==="
 # The ARM build and its libraries; its tests are tools/test.sh's business, so none are run here.
 JOBS=$jobs bash tools/arm-test.sh -R '^no tests here$'
+echo "=== build-console ==="
+JOBS=$jobs bash tools/console.sh
 
 # The icon is drawn from the demo; a changed demo wants a fresh one before it ships.
 rm -rf "$out"
@@ -33,7 +35,7 @@ pack() {  # build folder, CPack configuration: moves the archive it makes into $
 }
 tgz=$(pack build CPackConfig.cmake)
 arm_tgz=$(pack build-arm CPackConfig.cmake)
-console=$(pack build-arm CPackConsoleConfig.cmake)
+console=$(pack build-console CPackConsoleConfig.cmake)
 rm -rf "$out/.pack" "$out/.pack.log"
 (cd "$out" && sha256sum -- *.tar.gz *.zip > SHA256SUMS)
 
