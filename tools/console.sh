@@ -13,8 +13,8 @@
 # versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
 # unchanged one is reused. Needs root only to install missing Debian packages.
 set -euo pipefail
+script=$(realpath "$0")   # its recipe blocks are read for the keys
 cd "$(dirname "$0")/.."
-src_root=$(pwd)
 . tools/lib/packages.sh
 jr_install "${jr_packages_build[@]}" "${jr_packages_arm[@]}" "${jr_packages_console[@]}" || exit 1
 jobs=${JOBS:-$(nproc)}
@@ -196,7 +196,7 @@ library_packages=(zlib libpng1.6 libsdl1.2 libxmp googletest)
 prepare_apt
 versions=()
 for p in "${compiler_packages[@]}" "${library_packages[@]}"; do versions+=("$(fetch_source "$p")") || exit 1; done
-recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$0"; }
+recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$script"; }
 compiler_key=$({ recipe compiler; printf '%s\n' "${versions[@]:0:2}"
                  arm-linux-gnueabi-gcc --version | head -1; arm-linux-gnueabi-ld --version | head -1
                  gcc --version | head -1; } | sha256sum | cut -c1-16)
@@ -258,8 +258,8 @@ if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-a
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 fi
 say "building $dir"
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" \
-  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake \
+  -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 if [ $# -gt 0 ]; then
   say "testing $dir under qemu's ARMv4T core"
