@@ -259,7 +259,8 @@ if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-a
 fi
 say "building $dir"
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake \
-  -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
+  -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" \
+  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 if [ $# -gt 0 ]; then
   say "testing $dir under qemu's ARMv4T core"
