@@ -2,8 +2,8 @@
 # music, sound) may come from ARMv5 or later. Disassembles each library of an ARM build and names every such
 # instruction with its function; any other build has nothing to check (skipped). In the console build
 # (cmake/console-armv4t.cmake) the whole linked programs are checked as well, C library and libstdc++ included:
-# static, tagged v4T, no ARMv5 instruction outside the C library's run-time-selected atomics, and nothing of
-# libgcc's check for a newer kernel.
+# static, tagged v4T, no ARMv5 instruction outside an allow-list (the C library's run-time-selected atomics,
+# libgcc's iWMMXt unwinding routines), and nothing of libgcc's check for a newer kernel.
 set -u
 build=$1
 objdump=arm-linux-gnueabi-objdump
@@ -55,6 +55,9 @@ echo "ok   no ARMv5-or-later instruction in ${libs[*]##*/}"
 
 grep -q '^JR_CONSOLE_TOOLCHAIN:' "$build/CMakeCache.txt" 2>/dev/null || exit 0
 readelf=arm-linux-gnueabi-readelf
+cpu_arch() { "$readelf" -A "$1" | sed -n 's/^ *Tag_CPU_arch: //p'; }
+# The attribute check must see an ARMv5TE object as such.
+[ "$(cpu_arch "$work/v5.o")" = v5TE ] || { echo "FAIL readelf -A does not tag the ARMv5TE sample v5TE"; exit 1; }
 programs=("$build/jiverocket" "$build/jiverocket-capture" "$build/tests/pt_replay_test")
 for p in "${programs[@]}"; do [ -x "$p" ] || { echo "FAIL missing $p"; exit 1; }; done
 # musl picks its atomics at run time: these ARMv6/v7 routines run only when the kernel reports ARMv6K or
@@ -67,7 +70,7 @@ for p in "${programs[@]}"; do
   if "$readelf" -lW "$p" | grep -q 'INTERP\|DYNAMIC'; then
     echo "FAIL $name is not fully static:"; "$readelf" -lW "$p" | grep 'INTERP\|DYNAMIC\|interpreter'; failed=1
   fi
-  arch=$("$readelf" -A "$p" | sed -n 's/^ *Tag_CPU_arch: //p')
+  arch=$(cpu_arch "$p")
   [ "$arch" = v4T ] || { echo "FAIL $name is tagged Tag_CPU_arch: ${arch:-none}, not v4T"; failed=1; }
   # libgcc's 64-bit atomics for pre-ARMv6 cores bring a start-up check that the kernel has the 64-bit
   # compare-and-swap helper (Linux 3.1 and later), which ends the program on the console's kernels.
