@@ -22,8 +22,8 @@ set(CMAKE_C_FLAGS_INIT "${console_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${console_flags} -Wno-psabi")
 # Static: the firmware brings no C library, no libstdc++ and no SDL that this program could use.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# ti925t is an ARMv4T core, as the first models' ARM920T: an ARMv5 instruction stops it at once. -r gives the
-# program the kernel version the later models report.
+# ti925t is an ARMv4T core, as the first models' ARM920T: an ARMv5 instruction stops it at once. -r makes
+# uname report a Linux 2.6 kernel, as old as the devices' own, in place of this machine's.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static;-cpu;ti925t;-r;2.6.24)
 set(ENV{PKG_CONFIG_LIBDIR} "${JR_CONSOLE_LIBRARIES}/usr/lib/pkgconfig:${JR_CONSOLE_LIBRARIES}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${JR_CONSOLE_LIBRARIES})
