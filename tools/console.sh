@@ -220,6 +220,7 @@ else
   say "building compiler $compiler_key from ${versions[*]:0:2}"
   rm -rf "$prefix" "$work"
   mkdir -p "$work" "$sysroot"
+  touch "$prefix/.console-sh"   # made here: a later run may remove it
   step musl "${versions[0]}"
   step gcc "${versions[1]}"
   mkdir -p "$gsrc_config"
@@ -234,6 +235,7 @@ else
   say "building libraries $libraries_key from ${versions[*]:2}"
   rm -rf "$libs" "$work"
   mkdir -p "$work" "$libs"
+  touch "$libs/.console-sh"
   step kernel_headers "linux-libc-dev-armel-cross=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)"
   step zlib "${versions[2]}"
   step libpng "${versions[3]}"
@@ -244,9 +246,10 @@ else
   touch "$libs/.complete"
   rm -rf "$work"
 fi
-# Compilers and libraries of other recipes or sources are only ever made by this script: they go.
-find "$cache" -maxdepth 1 -name 'toolchain-*' ! -name "toolchain-$compiler_key" -exec rm -rf {} +
-find "$prefix" -maxdepth 1 -name 'libraries-*' ! -name "libraries-$libraries_key" -exec rm -rf {} +
+# Compilers and libraries that this script made for other recipes or sources go; nothing else is touched.
+for old in "$cache"/toolchain-* "$prefix"/libraries-*; do
+  if [ "$old" != "$prefix" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then rm -rf "$old"; fi
+done
 [ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
 
 # --- The programs and the tests, with the toolchain just made or found.
