@@ -123,7 +123,15 @@ endforeach()
 set(jr_console jiverocket)
 install(TARGETS jiverocket RUNTIME DESTINATION ${jr_console} COMPONENT console EXCLUDE_FROM_ALL)
 install(PROGRAMS ${jr_pack_dir}/jiverocket.gpe DESTINATION ${jr_console} COMPONENT console EXCLUDE_FROM_ALL)
-install(FILES ${jr_pack_dir}/jiverocket.png ${jr_licence_files} ${CMAKE_SOURCE_DIR}/assets/font/OFL.txt
+# The console build's folder has a README of its own: what the static ARMv4T program has been run on, the
+# devices it is meant for and what is not verified.
+set(jr_console_docs ${jr_licence_files})
+if(JR_CONSOLE)
+  list(REMOVE_ITEM jr_console_docs ${jr_pack_dir}/README.txt)
+  install(FILES ${jr_pack_dir}/README-console.txt DESTINATION ${jr_console} RENAME README.txt
+    COMPONENT console EXCLUDE_FROM_ALL)
+endif()
+install(FILES ${jr_pack_dir}/jiverocket.png ${jr_console_docs} ${CMAKE_SOURCE_DIR}/assets/font/OFL.txt
   DESTINATION ${jr_console}
   COMPONENT console EXCLUDE_FROM_ALL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${jr_console}/data COMPONENT console EXCLUDE_FROM_ALL)

@@ -87,6 +87,9 @@ TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
 // The module read again, as a restart in the browser reads it, takes the place of the one before: the
 // process does not keep another megabyte for every restart.
 TEST(ShellRun, AModuleReadAgainGivesBackTheBlockBefore) {
+#ifndef __GLIBC__
+  GTEST_SKIP() << "mallinfo2, which counts the blocks, is glibc's own (the console build has musl)";
+#else
   ASSERT_EQ(shell_load(), 0);
   std::ungetc('\n', stdin);
   std::ungetc('0', stdin);  // the silent device, never started: nothing plays while the module is taken
@@ -97,6 +100,7 @@ TEST(ShellRun, AModuleReadAgainGivesBackTheBlockBefore) {
   EXPECT_LT(mallinfo2().hblkhd, after_first + 500000) << "three more reads kept their blocks";
   EXPECT_EQ(pt_channels, 4) << "the module read last is taken";
   mzx_close();
+#endif
 }
 
 }  // namespace

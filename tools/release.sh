@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release into dist/ and checks it: the .deb and the .tar.gz for x86-64 (from build/), the
-# .tar.gz for armel and the console folder as a .zip (both from the ARM build in build-arm/), and the page
-# as a .zip (from build-web/), then prints their names. docs/release.md describes what each one holds.
-# The console's own toolchain is not in Debian: the armel cross compiler builds the console program here.
+# .tar.gz for armel (from the ARM build in build-arm/), the console folder as a .zip (from the static ARMv4T
+# build in build-console/, which tools/console.sh makes) and the page as a .zip (from build-web/), then
+# prints their names. docs/release.md describes what each one holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh release
@@ -16,6 +16,8 @@ cmake --build build -j"$jobs"
 echo "=== build-arm ==="
 # The ARM build and its libraries; its tests are tools/test.sh's business, so none are run here.
 JOBS=$jobs bash tools/arm-test.sh -R '^no tests here$'
+echo "=== build-console ==="
+JOBS=$jobs bash tools/console.sh
 echo "=== build-web ==="
 JOBS=$jobs bash tools/web.sh
 
@@ -43,7 +45,7 @@ pack() {  # build folder, CPack configuration: moves the package it makes into $
 tgz=$(pack build CPackConfig.cmake)
 deb=$(pack build CPackDebConfig.cmake)
 arm_tgz=$(pack build-arm CPackConfig.cmake)
-console=$(pack build-arm CPackConsoleConfig.cmake)
+console=$(pack build-console CPackConsoleConfig.cmake)
 rm -rf "$out/.pack" "$out/.pack.log"
 
 # The page: build-web/'s four files and a few lines on serving them, under one folder.

@@ -52,4 +52,8 @@ bash fuzz/run.sh 30 build-clang-fuzz
 # 32-bit ARM: unsigned char, 32-bit long, soft float; tools/arm-test.sh fetches the armel libraries itself.
 echo "=== build-arm ==="
 JOBS=$jobs bash tools/arm-test.sh -LE long
+# The console: the static ARMv4T program on musl, from a toolchain made of Debian's source packages and cached
+# outside the tree (tools/console.sh); its suite runs under qemu's ARMv4T core.
+echo "=== build-console ==="
+JOBS=$jobs bash tools/console.sh -LE long
 echo "all suites passed"

@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# Builds the console program: an ARMv4T musl toolchain and sysroot from Debian's source packages (cached outside
+# the tree), then the demo, the capture program and the tests, fully static, into build-console/.
+#
+#   bash tools/console.sh            # toolchain when needed, then build-console/ (no tests run)
+#   bash tools/console.sh -LE long   # ... then ctest under qemu with these arguments
+#
+# JOBS sets the build's parallelism (default: all cores). JR_CONSOLE_CACHE names the cache folder (default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console). CONSOLE_TOOLCHAIN_ONLY=1 stops once the toolchain exists;
+# CONSOLE_BUILD_DIR builds somewhere else than build-console.
+# The compiler (musl, GCC) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest) each live in a folder named
+# by a hash of their inputs: their recipe (the blocks between the recipe marks below), the source packages'
+# versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
+# unchanged one is reused. Needs root only to install missing Debian packages.
+set -euo pipefail
+script=$(realpath "$0")   # its recipe blocks are read for the keys
+cd "$(dirname "$0")/.."
+. tools/lib/packages.sh
+jr_install "${jr_packages_build[@]}" "${jr_packages_arm[@]}" "${jr_packages_console[@]}" || exit 1
+jobs=${JOBS:-$(nproc)}
+cache=${JR_CONSOLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console}
+target=arm-linux-musleabi
+mkdir -p "$cache"
+say() { printf '=== console: %s\n' "$*"; }
+
+# --- The source packages, through an apt configuration of our own: the machine's apt sources are read and
+# turned into deb-src lines for the same archives and suites; nothing of the system's apt state is changed.
+apt_dir=$cache/apt
+apt_sources() {  # prints deb-src entries for every enabled deb entry of the machine's apt sources
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
+  done > "$apt_dir/parts/from-list.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822 stanzas: those whose Types name deb (and are not switched off) become deb-src stanzas.
+    awk 'BEGIN { RS = ""; FS = "\n" }
+      { deb = 0; off = 0
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/ && $i ~ /(^|[ \t])deb([ \t]|$)/) deb = 1
+          if ($i ~ /^Enabled:[ \t]*no/) off = 1 }
+        if (!deb || off) next
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^#/) continue
+          if ($i ~ /^Types:/) print "Types: deb-src"; else print $i }
+        print "" }' "$f"
+  done > "$apt_dir/parts/from-sources.sources"
+}
+apt_q() { APT_CONFIG=$apt_dir/apt.conf "$@"; }
+prepare_apt() {
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat > "$apt_dir/apt.conf" <<EOF
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$apt_dir/parts";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+APT::Sandbox::User "$(id -un)";
+EOF
+  apt_sources
+  # The lists are fetched again once a week; a warm run inside that week needs no network at all.
+  if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -7 2>/dev/null | head -1)" ]; then
+    say "fetching the source package lists"
+    apt_q apt-get update -q >/dev/null
+  fi
+}
+# Downloads the newest version of a source package that the archive actually serves (a security suite may
+# list a version whose files are not there) into $cache/dl and prints "package=version".
+fetch_source() {
+  local pkg=$1 v
+  mkdir -p "$cache/dl"
+  for v in $(apt_q apt-cache showsrc --only-source "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -V -r); do
+    if ls "$cache/dl/${pkg}_${v#*:}.dsc" >/dev/null 2>&1 && [ -f "$cache/dl/.${pkg}_${v#*:}.ok" ]; then
+      echo "$pkg=$v"; return 0
+    fi
+    if (cd "$cache/dl" && apt_q apt-get source -q --download-only "$pkg=$v" >/dev/null 2>&1); then
+      touch "$cache/dl/.${pkg}_${v#*:}.ok"
+      echo "$pkg=$v"; return 0
+    fi
+  done
+  echo "console: no version of the source package $pkg could be fetched" >&2
+  return 1
+}
+
+# compiler recipe:begin -- from here to "compiler recipe:end": part of the compiler's key.
+flags='-march=armv4t -marm -mtune=arm920t -mfloat-abi=soft -O2'
+
+# Unpacks a fetched source package (with its Debian patches) into $work/src-NAME and prints that folder.
+unpack() {  # package=version
+  local pkg=${1%%=*} v=${1#*=}
+  rm -rf "$work/src-$pkg"
+  dpkg-source --no-check -x "$cache/dl/${pkg}_${v#*:}.dsc" "$work/src-$pkg" >/dev/null
+  echo "$work/src-$pkg"
+}
+
+# musl, built with Debian's armel cross compiler for ARMv4T: static libc for the programs, and the shared one
+# that libstdc++'s configure links its checks against. Its v6/v7 atomics are chosen only at run time, on a
+# kernel that reports ARMv6K or later; on the console the kernel's helpers serve.
+build_musl() {
+  local d; d=$(unpack "$1")
+  (cd "$d" && CROSS_COMPILE=arm-linux-gnueabi- CC=arm-linux-gnueabi-gcc CFLAGS="$flags" ./configure --target=arm \
+     --prefix=/usr --syslibdir=/lib >/dev/null && make -j"$jobs" >/dev/null 2>"$work/musl.log" &&
+   make install DESTDIR="$sysroot" >/dev/null) || { tail -n 30 "$work/musl.log" >&2; return 1; }
+  # The dynamic loader's name is an absolute link into the machine; inside the sysroot it names libc.so itself.
+  ln -sfn ../usr/lib/libc.so "$sysroot/lib/ld-musl-arm.so.1"
+}
+
+# GCC 12 from Debian's gcc-12 source, for C and C++ only, targeting musl with ARMv4T, ARM state and soft float
+# as its defaults; binutils are Debian's armel ones under the target's names.
+build_gcc() {
+  local d tool; d=$(unpack "$1")
+  mkdir -p "$prefix/bin" "$prefix/$target/bin"
+  for tool in addr2line ar as c++filt elfedit gprof ld ld.bfd nm objcopy objdump ranlib readelf size strings strip; do
+    ln -sfn "$(command -v arm-linux-gnueabi-$tool)" "$prefix/bin/$target-$tool"
+    ln -sfn "$(command -v arm-linux-gnueabi-$tool)" "$prefix/$target/bin/$tool"
+  done
+  # Debian's orig tarball holds the upstream source as an inner tarball.
+  local gsrc=$work/gcc-src
+  mkdir -p "$gsrc"
+  tar -xf "$d"/gcc-*-dfsg.tar.* -C "$gsrc" --strip-components=1
+  mkdir -p "$work/gcc-build"
+  (cd "$work/gcc-build" &&
+   "$gsrc/configure" --target=$target --prefix="$prefix" --with-sysroot="$sysroot" \
+     --enable-languages=c,c++ --with-arch=armv4t --with-mode=arm --with-float=soft --with-tune=arm920t \
+     --disable-multilib --disable-bootstrap --disable-nls --disable-werror --disable-shared \
+     --disable-libsanitizer --disable-libgomp --disable-libquadmath --disable-libssp --disable-libitm \
+     --disable-libvtv --disable-libatomic --disable-libcc1 --disable-lto --disable-plugin \
+     --disable-libstdcxx-pch --enable-threads=posix --enable-tls --enable-__cxa_atexit \
+     --with-pkgversion="jiverocket console" >"$work/gcc-configure.log" 2>&1 &&
+   make -j"$jobs" all-gcc all-target-libgcc all-target-libstdc++-v3 >"$work/gcc-make.log" 2>&1 &&
+   # Debian's source leaves out the manuals; the install step would otherwise try to rebuild their index.
+   touch gcc/s-tm-texi &&
+   make install-gcc install-target-libgcc install-target-libstdc++-v3 >"$work/gcc-install.log" 2>&1) || {
+    echo "console: the compiler did not build; the last lines of its logs:" >&2
+    tail -n 30 "$work"/gcc-*.log >&2
+    return 1
+  }
+}
+# compiler recipe:end
+
+# libraries recipe:begin -- from here to "libraries recipe:end": part of the libraries' key.
+# The libraries, static, with the new compiler, into a folder of their own beside the compiler ($libs/usr).
+cross_env() { env PATH="$prefix/bin:$PATH" CC=$target-gcc CXX=$target-g++ AR=$target-ar RANLIB=$target-ranlib \
+  CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$libs/usr/include" LDFLAGS="-L$libs/usr/lib" \
+  PKG_CONFIG_LIBDIR="$libs/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$libs" "$@"; }
+autotools() {  # folder, configure options...: configure, build and install a static library
+  local d=$1 f; shift
+  # Older releases' config.sub does not know a musl system; the compiler's own copy does.
+  for f in $(find "$d" -name config.sub); do cp "$gsrc_config/config.sub" "$f"; done
+  (cd "$d" && cross_env ./configure --host=$target --prefix=/usr --disable-shared --enable-static "$@" \
+     >"$work/configure.log" 2>&1 &&
+   cross_env make -j"$jobs" >"$work/make.log" 2>&1 && cross_env make install DESTDIR="$libs" >/dev/null 2>&1) || {
+    tail -n 30 "$work/configure.log" "$work/make.log" >&2; return 1; }
+}
+# The kernel's interface headers (the frame buffer, the virtual terminals, OSS, input) come from Debian's
+# headers for the armel cross compilers; sys/soundcard.h, which glibc keeps and musl does not, names OSS's.
+build_kernel_headers() {
+  local d=/usr/arm-linux-gnueabi/include
+  mkdir -p "$libs/usr/include/sys"
+  for h in $(dpkg-query -L linux-libc-dev-armel-cross | sed -n "s|^$d/\([^/]*\)$|\1|p"); do
+    [ -d "$d/$h" ] && cp -r "$d/$h" "$libs/usr/include/"
+  done
+  printf '#include <linux/soundcard.h>\n' > "$libs/usr/include/sys/soundcard.h"
+}
+build_zlib() {
+  local d; d=$(unpack "$1")
+  (cd "$d" && cross_env CHOST=$target ./configure --prefix=/usr --static >/dev/null &&
+   cross_env make -j"$jobs" libz.a >/dev/null && cross_env make install DESTDIR="$libs" >/dev/null)
+}
+build_libpng() { autotools "$(unpack "$1")" --disable-arm-neon --without-binconfigs; }
+build_libxmp() { autotools "$(unpack "$1")"; }
+# SDL 1.2 with the frame buffer, OSS and the dummy drivers only: no X11, no sound servers, no OpenGL.
+build_sdl() {
+  autotools "$(unpack "$1")" --enable-video-fbcon --enable-video-dummy --enable-audio-oss --enable-diskaudio \
+    --enable-dummyaudio --enable-joystick --enable-input-events --enable-pthreads \
+    --disable-video-x11 --disable-x11-shared --disable-dga --disable-video-dga --disable-video-opengl \
+    --disable-video-directfb --disable-video-svga --disable-video-ggi --disable-video-aalib \
+    --disable-video-caca --disable-video-vgl --disable-video-wscons --disable-video-ps3 --disable-video-qtopia \
+    --disable-video-picogui --disable-video-xbios --disable-video-gem --disable-video-photon \
+    --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas --disable-audio-sndio \
+    --disable-input-tslib --disable-cdrom --disable-rpath --disable-nasm --disable-loadso
+}
+build_googletest() {
+  local d; d=$(unpack "$1")
+  cross_env cmake -S "$d" -B "$work/gtest-build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=arm \
+    -DCMAKE_C_COMPILER="$prefix/bin/$target-gcc" -DCMAKE_CXX_COMPILER="$prefix/bin/$target-g++" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cross_env cmake --build "$work/gtest-build" -j"$jobs" >/dev/null
+  DESTDIR=$libs cmake --install "$work/gtest-build" >/dev/null
+}
+# libraries recipe:end
+
+compiler_packages=(musl gcc-12)
+library_packages=(zlib libpng1.6 libsdl1.2 libxmp googletest)
+prepare_apt
+versions=()
+for p in "${compiler_packages[@]}" "${library_packages[@]}"; do versions+=("$(fetch_source "$p")") || exit 1; done
+recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$script"; }
+compiler_key=$({ recipe compiler; printf '%s\n' "${versions[@]:0:2}"
+                 arm-linux-gnueabi-gcc --version | head -1; arm-linux-gnueabi-ld --version | head -1
+                 gcc --version | head -1; } | sha256sum | cut -c1-16)
+libraries_key=$({ echo "$compiler_key"; recipe libraries; printf '%s\n' "${versions[@]:2}"
+                  dpkg-query -W linux-libc-dev-armel-cross; } |
+                sha256sum | cut -c1-16)
+prefix=$cache/toolchain-$compiler_key
+sysroot=$prefix/sysroot
+libs=$prefix/libraries-$libraries_key
+work=$cache/work
+# The compiler's own config.sub, which the libraries' older configure scripts borrow.
+gsrc_config=$prefix/share/config
+step() {  # name, package=version
+  local t0=$SECONDS
+  "build_$1" "$2"
+  say "$1 built in $((SECONDS - t0)) s"
+}
+if [ -f "$prefix/.complete" ]; then
+  say "compiler $compiler_key is ready ($prefix)"
+else
+  say "building compiler $compiler_key from ${versions[*]:0:2}"
+  rm -rf "$prefix" "$work"
+  mkdir -p "$work" "$sysroot"
+  touch "$prefix/.console-sh"   # made here: a later run may remove it
+  step musl "${versions[0]}"
+  step gcc "${versions[1]}"
+  mkdir -p "$gsrc_config"
+  cp "$work/gcc-src/config.sub" "$work/gcc-src/config.guess" "$gsrc_config/"
+  printf '%s\n' "${versions[@]:0:2}" > "$prefix/versions"
+  touch "$prefix/.complete"
+  rm -rf "$work"
+fi
+if [ -f "$libs/.complete" ]; then
+  say "libraries $libraries_key are ready ($libs)"
+else
+  say "building libraries $libraries_key from ${versions[*]:2}"
+  rm -rf "$libs" "$work"
+  mkdir -p "$work" "$libs"
+  touch "$libs/.console-sh"
+  step kernel_headers "linux-libc-dev-armel-cross=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)"
+  step zlib "${versions[2]}"
+  step libpng "${versions[3]}"
+  step sdl "${versions[4]}"
+  step libxmp "${versions[5]}"
+  step googletest "${versions[6]}"
+  printf '%s\n' "${versions[@]:2}" > "$libs/versions"
+  touch "$libs/.complete"
+  rm -rf "$work"
+fi
+# Compilers and libraries that this script made for other recipes or sources go; nothing else is touched.
+for old in "$cache"/toolchain-* "$prefix"/libraries-*; do
+  if [ "$old" != "$prefix" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then rm -rf "$old"; fi
+done
+[ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
+
+# --- The programs and the tests, with the toolchain just made or found.
+dir=${CONSOLE_BUILD_DIR:-build-console}
+# The compiler flags are cached from the toolchain file's first reading: a changed toolchain file or another
+# toolchain starts afresh.
+if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-armv4t.cmake ] ||
+     ! grep -qxF "JR_CONSOLE_LIBRARIES:UNINITIALIZED=$libs" "$dir/CMakeCache.txt"; }; then
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+fi
+say "building $dir"
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake \
+  -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" \
+  -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
+cmake --build "$dir" -j"$jobs"
+if [ $# -gt 0 ]; then
+  say "testing $dir under qemu's ARMv4T core"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
+fi
