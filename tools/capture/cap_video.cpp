@@ -1,6 +1,8 @@
 // ffmpeg as a child process with an argument vector (no shell in between). The capture converts the screen
-// to 4:2:0 itself: every demo pixel becomes an NxN block of the enlarged frame first, then each chroma sample
-// is the mean of the 2x2 block it covers, so at even sizes it is one pixel's own and no colour detail is lost.
+// to YUV itself: every demo pixel becomes an NxN block of the enlarged frame first, then each chroma sample
+// is the mean of the block it covers. At even sizes that is 4:2:0, and each 2x2 block lies inside one demo
+// pixel, so no colour detail is lost; at odd sizes a 2x2 block would mix neighbours (scale 1 measured
+// 20.9 dB, scale 3 25.1 dB on the demo's one-pixel colour edges), so the colour is kept whole: 4:4:4.
 #include "cap_video.h"
 #include <cerrno>
 #include <cmath>
@@ -32,9 +34,10 @@ static int child_log = -1;  // the running child's standard error, an anonymous 
 static int pipe_fd = -1;
 static const volatile sig_atomic_t* stop_flag;
 static int scale = 2, out_w = 2 * src_w, out_h = 2 * src_h;
+static int chroma_step = 2;  // 2: 4:2:0, one chroma sample a 2x2 block; 1: 4:4:4
 static uint8_t y_of[65536];
 static int32_t u_of[65536], v_of[65536];  // 256 times the chroma value, with its offset of 128
-static std::vector<uint16_t> chroma_col0, chroma_col1;  // the source columns under each chroma sample
+static std::vector<uint16_t> chroma_col0, chroma_col1;  // the first and last source column under a chroma sample
 static std::vector<uint8_t> yuv;
 
 static std::string errno_text() { return std::strerror(errno); }
@@ -98,13 +101,16 @@ static void set_scale(int n) {
   scale = n;
   out_w = src_w * n;
   out_h = src_h * n;
-  chroma_col0.resize(static_cast<size_t>(out_w / 2));
-  chroma_col1.resize(static_cast<size_t>(out_w / 2));
-  for (int cx = 0; cx < out_w / 2; cx++) {
-    chroma_col0[static_cast<size_t>(cx)] = static_cast<uint16_t>(2 * cx / n);
-    chroma_col1[static_cast<size_t>(cx)] = static_cast<uint16_t>((2 * cx + 1) / n);
+  chroma_step = n % 2 == 0 ? 2 : 1;
+  const int cw = out_w / chroma_step;
+  chroma_col0.resize(static_cast<size_t>(cw));
+  chroma_col1.resize(static_cast<size_t>(cw));
+  for (int cx = 0; cx < cw; cx++) {
+    chroma_col0[static_cast<size_t>(cx)] = static_cast<uint16_t>(chroma_step * cx / n);
+    chroma_col1[static_cast<size_t>(cx)] = static_cast<uint16_t>((chroma_step * cx + chroma_step - 1) / n);
   }
-  yuv.assign(static_cast<size_t>(out_w) * static_cast<size_t>(out_h) * 3 / 2, 0);
+  const size_t luma = static_cast<size_t>(out_w) * static_cast<size_t>(out_h);
+  yuv.assign(luma + 2 * luma / static_cast<size_t>(chroma_step * chroma_step), 0);
 }
 
 // What the finished child wrote on its standard error, its lines joined into one, "" when nothing.
@@ -241,13 +247,14 @@ std::string cap_video_start(int fps, int n, const volatile sig_atomic_t* stop) {
   // PSNR than "veryfast" at the same CRF with these edges, and keeps the SD export well under a tenth of
   // the demo's length.
   const std::string size = std::to_string(out_w) + "x" + std::to_string(out_h);
+  const char* pix_fmt = chroma_step == 2 ? "yuv420p" : "yuv444p";
   std::string why = spawn("ffmpeg",
                           {"-hide_banner", "-loglevel", "error", "-nostats", "-y",
-                           "-f", "rawvideo", "-pixel_format", "yuv420p", "-video_size", size,
+                           "-f", "rawvideo", "-pixel_format", pix_fmt, "-video_size", size,
                            "-framerate", std::to_string(fps), "-color_range", "tv", "-colorspace", "bt709",
                            "-color_primaries", "bt709", "-color_trc", "bt709", "-i", "pipe:0",
                            "-c:v", "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "10",
-                           "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+                           "-pix_fmt", pix_fmt, "-colorspace", "bt709", "-color_primaries", "bt709",
                            "-color_trc", "bt709", "-color_range", "tv", "-f", "mp4", for_ffmpeg(video_name)},
                           fds[0], -1);
   close(fds[0]);
@@ -284,10 +291,11 @@ static std::string send(const uint8_t* p, size_t n) {
 }
 
 std::string cap_video_frame(const uint8_t* pixels, int pitch) {
-  const size_t w = static_cast<size_t>(out_w), cw = w / 2;
+  const size_t w = static_cast<size_t>(out_w), cw = w / static_cast<size_t>(chroma_step);
+  const int ch = out_h / chroma_step, step = chroma_step;
   uint8_t* y_plane = yuv.data();
   uint8_t* u_plane = y_plane + w * static_cast<size_t>(out_h);
-  uint8_t* v_plane = u_plane + cw * static_cast<size_t>(out_h / 2);
+  uint8_t* v_plane = u_plane + cw * static_cast<size_t>(ch);
   for (int y = 0; y < src_h; y++) {
     const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * pitch);
     uint8_t* first = y_plane + static_cast<size_t>(y) * static_cast<size_t>(scale) * w;
@@ -296,9 +304,9 @@ std::string cap_video_frame(const uint8_t* pixels, int pitch) {
   }
   const uint16_t* col0 = chroma_col0.data();
   const uint16_t* col1 = chroma_col1.data();
-  for (int cy = 0; cy < out_h / 2; cy++) {
-    const auto* r0 = reinterpret_cast<const uint16_t*>(pixels + (2 * cy / scale) * pitch);
-    const auto* r1 = reinterpret_cast<const uint16_t*>(pixels + ((2 * cy + 1) / scale) * pitch);
+  for (int cy = 0; cy < ch; cy++) {
+    const auto* r0 = reinterpret_cast<const uint16_t*>(pixels + (step * cy / scale) * pitch);
+    const auto* r1 = reinterpret_cast<const uint16_t*>(pixels + ((step * cy + step - 1) / scale) * pitch);
     uint8_t* up = u_plane + static_cast<size_t>(cy) * cw;
     uint8_t* vp = v_plane + static_cast<size_t>(cy) * cw;
     for (size_t cx = 0; cx < cw; cx++) {
