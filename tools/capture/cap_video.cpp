@@ -133,6 +133,8 @@ static std::string child_text() {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    size_t lead = line.find_first_not_of(" \t");
+    line.erase(0, lead == std::string::npos ? line.size() : lead);
     if (!line.empty()) folded += (folded.empty() ? "" : "; ") + line;
     start = end + 1;
   }

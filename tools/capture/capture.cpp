@@ -432,7 +432,7 @@ static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
     std::string why = cap_video_start(o->fps, o->scale, &stop_signal);
     if (!why.empty()) {
       release_outputs(false);
-      return fail("ffmpeg", why);
+      return fail(o->mp4, why);
     }
   }
   return 0;
