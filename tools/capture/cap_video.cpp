@@ -1,8 +1,9 @@
 // ffmpeg as a child process with an argument vector (no shell in between). The capture converts the screen
-// to YUV itself: every demo pixel becomes an NxN block of the enlarged frame first, then each chroma sample
-// is the mean of the block it covers. At even sizes that is 4:2:0, and each 2x2 block lies inside one demo
-// pixel, so no colour detail is lost; at odd sizes a 2x2 block would mix neighbours (scale 1 measured
-// 20.9 dB, scale 3 25.1 dB on the demo's one-pixel colour edges), so the colour is kept whole: 4:4:4.
+// to YUV itself: every demo pixel becomes an NxN block of the enlarged frame. At even sizes the colour is
+// 4:2:0 and each 2x2 block of it lies inside one demo pixel, whose own colour it takes, so no colour detail
+// is lost; at odd sizes a 2x2 block would mix neighbours (4:2:0 measured a least of 20.9 dB at scale 1 and
+// 29.5 dB at scale 9 on the demo's one-pixel colour edges), so the colour is kept whole: 4:4:4. Either way
+// each chroma plane is the demo's pixels enlarged by whole blocks, as the luma plane is.
 #include "cap_video.h"
 #include <cerrno>
 #include <cmath>
@@ -35,9 +36,7 @@ static int pipe_fd = -1;
 static const volatile sig_atomic_t* stop_flag;
 static int scale = 2, out_w = 2 * src_w, out_h = 2 * src_h;
 static int chroma_step = 2;  // 2: 4:2:0, one chroma sample a 2x2 block; 1: 4:4:4
-static uint8_t y_of[65536];
-static int32_t u_of[65536], v_of[65536];  // 256 times the chroma value, with its offset of 128
-static std::vector<uint16_t> chroma_col0, chroma_col1;  // the first and last source column under a chroma sample
+static uint8_t y_of[65536], u_of[65536], v_of[65536];
 static std::vector<uint8_t> yuv;
 
 static std::string errno_text() { return std::strerror(errno); }
@@ -92,8 +91,8 @@ static void build_tables() {
     double rd = ((r << 3) | (r >> 2)) / 255.0, gd = ((g << 2) | (g >> 4)) / 255.0, bd = ((b << 3) | (b >> 2)) / 255.0;
     double y = kr * rd + kg * gd + kb * bd;
     y_of[p] = static_cast<uint8_t>(std::lround(16 + 219 * y));
-    u_of[p] = static_cast<int32_t>(std::lround(256 * (128 + 224 * (bd - y) / (2 * (1 - kb)))));
-    v_of[p] = static_cast<int32_t>(std::lround(256 * (128 + 224 * (rd - y) / (2 * (1 - kr)))));
+    u_of[p] = static_cast<uint8_t>(std::lround(128 + 224 * (bd - y) / (2 * (1 - kb))));
+    v_of[p] = static_cast<uint8_t>(std::lround(128 + 224 * (rd - y) / (2 * (1 - kr))));
   }
 }
 
@@ -102,13 +101,6 @@ static void set_scale(int n) {
   out_w = src_w * n;
   out_h = src_h * n;
   chroma_step = n % 2 == 0 ? 2 : 1;
-  const int cw = out_w / chroma_step;
-  chroma_col0.resize(static_cast<size_t>(cw));
-  chroma_col1.resize(static_cast<size_t>(cw));
-  for (int cx = 0; cx < cw; cx++) {
-    chroma_col0[static_cast<size_t>(cx)] = static_cast<uint16_t>(chroma_step * cx / n);
-    chroma_col1[static_cast<size_t>(cx)] = static_cast<uint16_t>((chroma_step * cx + chroma_step - 1) / n);
-  }
   const size_t luma = static_cast<size_t>(out_w) * static_cast<size_t>(out_h);
   yuv.assign(luma + 2 * luma / static_cast<size_t>(chroma_step * chroma_step), 0);
 }
@@ -292,31 +284,24 @@ static std::string send(const uint8_t* p, size_t n) {
   return "";
 }
 
-std::string cap_video_frame(const uint8_t* pixels, int pitch) {
-  const size_t w = static_cast<size_t>(out_w), cw = w / static_cast<size_t>(chroma_step);
-  const int ch = out_h / chroma_step, step = chroma_step;
-  uint8_t* y_plane = yuv.data();
-  uint8_t* u_plane = y_plane + w * static_cast<size_t>(out_h);
-  uint8_t* v_plane = u_plane + cw * static_cast<size_t>(ch);
+// One plane: each pixel of the screen through `table`, enlarged to a `block` x `block` square.
+static void enlarge(const uint8_t* pixels, int pitch, const uint8_t* table, int block, uint8_t* plane) {
+  const size_t w = static_cast<size_t>(src_w * block), b = static_cast<size_t>(block);
   for (int y = 0; y < src_h; y++) {
     const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * pitch);
-    uint8_t* first = y_plane + static_cast<size_t>(y) * static_cast<size_t>(scale) * w;
-    for (int x = 0; x < src_w; x++) std::memset(first + x * scale, y_of[row[x]], static_cast<size_t>(scale));
-    for (int k = 1; k < scale; k++) std::memcpy(first + static_cast<size_t>(k) * w, first, w);
+    uint8_t* first = plane + static_cast<size_t>(y) * b * w;
+    for (int x = 0; x < src_w; x++) std::memset(first + static_cast<size_t>(x) * b, table[row[x]], b);
+    for (size_t k = 1; k < b; k++) std::memcpy(first + k * w, first, w);
   }
-  const uint16_t* col0 = chroma_col0.data();
-  const uint16_t* col1 = chroma_col1.data();
-  for (int cy = 0; cy < ch; cy++) {
-    const auto* r0 = reinterpret_cast<const uint16_t*>(pixels + (step * cy / scale) * pitch);
-    const auto* r1 = reinterpret_cast<const uint16_t*>(pixels + ((step * cy + step - 1) / scale) * pitch);
-    uint8_t* up = u_plane + static_cast<size_t>(cy) * cw;
-    uint8_t* vp = v_plane + static_cast<size_t>(cy) * cw;
-    for (size_t cx = 0; cx < cw; cx++) {
-      uint16_t a = r0[col0[cx]], b = r0[col1[cx]], c = r1[col0[cx]], d = r1[col1[cx]];
-      up[cx] = static_cast<uint8_t>((u_of[a] + u_of[b] + u_of[c] + u_of[d] + 512) >> 10);
-      vp[cx] = static_cast<uint8_t>((v_of[a] + v_of[b] + v_of[c] + v_of[d] + 512) >> 10);
-    }
-  }
+}
+
+std::string cap_video_frame(const uint8_t* pixels, int pitch) {
+  const int chroma_block = scale / chroma_step;
+  const size_t luma = static_cast<size_t>(out_w) * static_cast<size_t>(out_h);
+  const size_t chroma = luma / static_cast<size_t>(chroma_step * chroma_step);
+  enlarge(pixels, pitch, y_of, scale, yuv.data());
+  enlarge(pixels, pitch, u_of, chroma_block, yuv.data() + luma);
+  enlarge(pixels, pitch, v_of, chroma_block, yuv.data() + luma + chroma);
   return send(yuv.data(), yuv.size());
 }
 
