@@ -236,18 +236,23 @@ std::string cap_video_start(int fps, int n, const volatile sig_atomic_t* stop) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe: " + errno_text();
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // a larger pipe lets drawing and encoding overlap more
-  // CRF 10 keeps every frame of the demo above 40 dB at each size (its saturated colours with one-pixel
-  // edges are hard on the encoder: at CRF 16 hundreds of frames fall below). "superfast" measures a higher
-  // PSNR than "veryfast" at the same CRF with these edges, and keeps the SD export well under a tenth of
-  // the demo's length.
+  // At even sizes CRF 10 keeps every frame of the demo above 40 dB (its saturated colours with one-pixel
+  // edges are hard on the encoder: at CRF 16 hundreds of frames fall below; the least at CRF 10 is 40.6 dB
+  // at scale 2). "superfast" measures a higher PSNR than "veryfast" at the same CRF with these edges, and
+  // keeps the SD export well under a tenth of the demo's length. The 4:4:4 of odd sizes already needs the
+  // High 4:4:4 profile, which also codes losslessly: at scale 1 even CRF 2 left a frame at 39.9 dB, while
+  // lossless (QP 0) is smaller than CRF 10 on these flat colours (44 MB against 66 MB for the whole demo)
+  // and loses only the 8-bit RGB to YUV rounding.
   const std::string size = std::to_string(out_w) + "x" + std::to_string(out_h);
   const char* pix_fmt = chroma_step == 2 ? "yuv420p" : "yuv444p";
+  const char* rate = chroma_step == 2 ? "-crf" : "-qp";
+  const char* rate_value = chroma_step == 2 ? "10" : "0";
   std::string why = spawn("ffmpeg",
                           {"-hide_banner", "-loglevel", "error", "-nostats", "-y",
                            "-f", "rawvideo", "-pixel_format", pix_fmt, "-video_size", size,
                            "-framerate", std::to_string(fps), "-color_range", "tv", "-colorspace", "bt709",
                            "-color_primaries", "bt709", "-color_trc", "bt709", "-i", "pipe:0",
-                           "-c:v", "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "10",
+                           "-c:v", "libx264", "-preset", "superfast", "-tune", "animation", rate, rate_value,
                            "-pix_fmt", pix_fmt, "-colorspace", "bt709", "-color_primaries", "bt709",
                            "-color_trc", "bt709", "-color_range", "tv", "-f", "mp4", for_ffmpeg(video_name)},
                           fds[0], -1);
