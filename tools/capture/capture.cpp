@@ -83,8 +83,7 @@ static int usage_error(const std::string& why) {
 }
 
 // The exit status after a stop signal, or `r`.
-static int status_or_stop(int r) { return stop_signal ? 128 + stop_signal : r;
-}
+static int status_or_stop(int r) { return stop_signal ? 128 + stop_signal : r; }
 
 static void on_stop_signal(int sig) { stop_signal = sig; }
 
@@ -397,11 +396,13 @@ static int check_output_names(capture_options* o) {
   o->mp4_path = cap_output_path(o->mp4);
   if (!o->mp4.empty() && !(why = cap_output_problem(o->mp4_path, cap_output_kind::file_only)).empty())
     return fail(o->mp4, why);
-  const bool wav_used = !(!o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty()));
-  const bool wav_read_back = !o->mp4.empty();
-  if (wav_used && (o->mp4.empty() || o->wav_given)) {
-    why = cap_output_problem(o->wav_path, wav_read_back ? cap_output_kind::file_only : cap_output_kind::file_or_stream);
-    if (!why.empty()) return fail(o->wav, wav_read_back ? why + " (the video reads its sound back from it)" : why);
+  const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
+  if (selected || (!o->mp4.empty() && !o->wav_given)) return 0;  // no WAV, or the video's own temporary one
+  if (!o->mp4.empty()) {
+    why = cap_output_problem(o->wav_path, cap_output_kind::file_only);
+    if (!why.empty()) return fail(o->wav, why + " (the video reads its sound back from it)");
+  } else if (!(why = cap_output_problem(o->wav_path, cap_output_kind::file_or_stream)).empty()) {
+    return fail(o->wav, why);
   }
   return 0;
 }
