@@ -140,6 +140,8 @@ if unshare -m true 2>/dev/null; then
     check "full disk, MP4: status 1 and \"no video written\" said" \
       test "$(cat "$work/full/mp4.rc") $(grep -c 'no video written\|cannot write its sound' "$work/full/mp4.err")" = "1 1"
     check "full disk, MP4: nothing left in its folder" test ! -s "$work/full/mp4.left"
+    check "full disk, MP4: ffmpeg's own words only inside the program's line" \
+      test "$(grep -c -v '^jiverocket-capture: ' "$work/full/mp4.err")" = 0
   else
     echo "skip full disk: no tmpfs in a private mount namespace here"
   fi
