@@ -130,7 +130,12 @@ if unshare -m true 2>/dev/null; then
     mkdir "$1/v"
     "$2" --mp4 "$1/v/demo.mp4" --seconds 30 2>"$3/full/mp4.err"
     echo "$?" >"$3/full/mp4.rc"
-    ls -A "$1/v" >"$3/full/mp4.left"' _ "$work/mnt" "$cap" "$work" 2>/dev/null
+    ls -A "$1/v" >"$3/full/mp4.left"
+    rm -rf "$1"/*
+    echo "a file of its own" >"$1/theirs.wav"
+    "$2" --raw --wav "$1/theirs.wav" --seconds 30 >/dev/null 2>"$3/full/theirs.err"
+    echo "$?" >"$3/full/theirs.rc"
+    cp "$1/theirs.wav" "$3/full/" 2>/dev/null' _ "$work/mnt" "$cap" "$work" 2>/dev/null
   if [ -f "$work/full/rc" ]; then
     check "full disk: status 1 and the reason named" \
       test "$(cat "$work/full/rc") $(grep -c 'No space left on device' "$work/full/err")" = "1 1"
@@ -142,6 +147,9 @@ if unshare -m true 2>/dev/null; then
     check "full disk, MP4: nothing left in its folder" test ! -s "$work/full/mp4.left"
     check "full disk, MP4: ffmpeg's own words only inside the program's line" \
       test "$(grep -c -v '^jiverocket-capture: ' "$work/full/mp4.err")" = 0
+    # A WAV that was there before is not the capture's to remove: it stays, its header telling what it holds.
+    check "full disk, a WAV that was there: status 1, the file kept, its header true" \
+      test "$(cat "$work/full/theirs.rc") $(wav_true "$work/full/theirs.wav" 2>/dev/null && echo true)" = "1 true"
   else
     echo "skip full disk: no tmpfs in a private mount namespace here"
   fi

@@ -98,7 +98,22 @@ bool cap_wav_close() {
   return ok;
 }
 
+// A file that was there before is not this run's to remove: its header is made to tell what did reach the
+// disk, as well as it still can be.
+static void make_header_true_enough() {
+  std::fflush(wav_file);
+  struct stat st;
+  if (fstat(fileno(wav_file), &st) != 0 || st.st_size < static_cast<off_t>(jr_wav_header_bytes)) return;
+  // Everything past the header is sound, in order, though a failed write may have left half a sample.
+  uint64_t on_disk = static_cast<uint64_t>(st.st_size) - jr_wav_header_bytes;
+  if (on_disk > 0xFFFFFFFFu - 36) return;
+  uint32_t data = static_cast<uint32_t>(on_disk & ~uint64_t{1});
+  if (data != on_disk && ftruncate(fileno(wav_file), static_cast<off_t>(jr_wav_header_bytes + data)) != 0) return;
+  if (std::fseek(wav_file, 0, SEEK_SET) == 0) write_header(data);
+}
+
 void cap_wav_remove() {
+  if (wav_file && !wav_created && !wav_stream) make_header_true_enough();
   if (wav_file) std::fclose(wav_file);
   wav_file = nullptr;
   if (wav_created && !wav_path.empty()) unlink(wav_path.c_str());

@@ -14,7 +14,7 @@ bool cap_wav_append(const int16_t* samples, int count);
 // interrupted WAV still plays what it holds.
 bool cap_wav_close();
 // Closes the file and deletes it when this run created it (a temporary, or one that cannot be made true);
-// a file that was there before, or a device or pipe, is left where it is.
+// a file that was there before is left with a header for what reached it, a device or pipe as it is.
 void cap_wav_remove();
 // 1 while a file is open.
 int cap_wav_is_open();
