@@ -28,8 +28,9 @@ static constexpr int frame_bytes = screen_w * screen_h * 3;
 static constexpr int last_position = 25;            // the demo ends on reaching this song position
 static constexpr uint64_t default_limit_ms = 1800000;  // a module that never ends the demo stops here
 static constexpr const char* usage_text =
-    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE] [--raw | --mp4 FILE [--scale N]]\n"
-    "                          [--frames-at MS,...] [--png-at MS,...] [--positions] | --help | --version\n";
+    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE]\n"
+    "                          [--raw | --mp4 FILE [--scale N]] [--frames-at MS,...] [--png-at MS,...]\n"
+    "                          [--positions] | --help | --version\n";
 static constexpr const char* options_text =
     "The demo on a virtual clock, the same bytes on every run: PPM frames and a WAV by default.\n"
     "Relative names are taken against the folder the program is started in.\n"
