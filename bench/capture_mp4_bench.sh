@@ -24,8 +24,10 @@ length=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$
 bytes=$(stat -c %s "$work/demo.mp4")
 echo "scale $scale: $(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=s=x:p=0 "$work/demo.mp4")," \
   "demo length $length s, MP4 $bytes bytes ($(awk -v b="$bytes" -v l="$length" 'BEGIN { printf "%.1f", b * 8 / l / 1e6 }') Mbit/s)"
-awk -v t="$median" -v l="$length" 'BEGIN {
-  printf "median export %.2f s = %.3f of the demo length (goal 0.100 at scale 2): %s\n", t, t / l, t <= l / 10 ? "met" : "NOT met" }'
+awk -v t="$median" -v l="$length" -v s="$scale" 'BEGIN {
+  printf "median export %.2f s = %.3f of the demo length", t, t / l
+  if (s == 2) printf " (goal 0.100): %s", t <= l / 10 ? "met" : "NOT met"
+  printf "\n" }'
 
 # Every frame of the video, decoded, against the capture's raw frames enlarged with exact pixel copies.
 ./jiverocket-capture --raw --wav /dev/null 2>/dev/null |
