@@ -186,14 +186,13 @@ static void stop_child() {
   if (child <= 0) return;
   kill(-child, SIGTERM);
   for (int waited = 0; waited < grace_ms; waited += 10) {
-    if (waitpid(child, nullptr, WNOHANG) == child) {
-      kill(-child, SIGKILL);  // anything of its group that outlived it
-      child = -1;
-      return;
-    }
+    // Looked at without reaping: until it is reaped its number names no one else's group.
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+      break;
     sleep_ms(10);
   }
-  kill(-child, SIGKILL);
+  kill(-child, SIGKILL);  // whatever of its group is still there
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   child = -1;
