@@ -1,5 +1,6 @@
-# The capture's MP4 export: streams and size, a frame as sharp as its PNG still, a progress bar only on a
-# terminal, and a missing or failing ffmpeg that leaves no file and says so.
+# The capture's MP4 export: streams, size at each scale, tags and colour properties, a frame as sharp as its
+# PNG still, a progress bar only on a terminal, and a missing, failing or lying ffmpeg that leaves no file
+# and says so in one line.
 set -u
 build=$1
 cap="$build/jiverocket-capture"
@@ -26,6 +27,9 @@ check "lasts 4 s, within 0.1 s ($duration)" awk -v d="$duration" 'BEGIN { exit !
 # +faststart: the index (moov) comes before the media data (mdat), so the file plays while it downloads.
 check "the index comes before the media data" test "$(grep -aoE -m1 'moov|mdat' "$mp4" | head -n 1)" = moov
 check "nothing but the video in its folder" test "$(ls -A "$work/v")" = demo.mp4
+check "title, artist and year tags" test "$(probe format_tags=title,artist,date v | tr '\n' '|')" = "Jive Rocket|Plonk Squad|2026|"
+check "BT.709 matrix, primaries and transfer, studio range, as converted" \
+  test "$(probe stream=color_space,color_primaries,color_transfer,color_range v | sort | tr '\n' ' ')" = "bt709 bt709 bt709 tv "
 
 # Frame n of the video shows what the still of the same time shows, enlarged with exact pixel copies.
 for case in "1000 50" "3000 150"; do
@@ -36,6 +40,28 @@ for case in "1000 50" "3000 150"; do
   check "frame at $1 ms matches its PNG still at 40 dB or more ($psnr dB)" \
     awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }'
 done
+# Other sizes: every demo pixel an NxN block. Odd sizes keep the colour whole (4:4:4): a 2x2 chroma block
+# there would mix neighbouring demo pixels.
+for case in "1 320 240 yuv444p" "3 960 720 yuv444p" "4 1280 960 yuv420p"; do
+  set -- $case
+  "$cap" --mp4 "$work/v/s$1.mp4" --scale "$1" --seconds 1 --png-at 500 --out "$work/s$1" 2>"$work/err" ||
+    { cat "$work/err"; exit 1; }
+  got=$(ffprobe -v error -select_streams v -show_entries stream=width,height,pix_fmt -of csv=p=0 "$work/v/s$1.mp4")
+  check "--scale $1: $2x$3 $4" test "$got" = "$2,$3,$4"
+  ffmpeg -v error -i "$work/v/s$1.mp4" -vf "select=eq(n\,25)" -frames:v 1 "$work/s$1.png"
+  convert "$work/s$1/frame_00025.png" -sample "$((100 * $1))%" "$work/s$1_still.png"
+  psnr=$(compare -metric PSNR "$work/s$1.png" "$work/s$1_still.png" null: 2>&1)
+  check "--scale $1: the frame at 500 ms matches its still at 40 dB or more ($psnr dB)" \
+    awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }'
+done
+for bad in 0 10 x; do
+  "$cap" --mp4 "$work/v/bad.mp4" --scale "$bad" >/dev/null 2>"$work/err"
+  check "--scale $bad: status 1 and the range said" test "$? $(grep -c 'from 1 to 9' "$work/err")" = "1 1"
+done
+"$cap" --scale 2 --seconds 1 >/dev/null 2>"$work/err"
+check "--scale without --mp4: status 1 and said" test "$? $(grep -c 'needs --mp4' "$work/err")" = "1 1"
+rm -f "$work"/v/s*.mp4
+
 check "PNG stills are 320x240" test "$(identify -format '%w %h' "$work/stills/frame_00050.png")" = "320 240"
 check "no progress bar when standard error is not a terminal" test "$(grep -c elapsed "$work/err")" = 0
 
@@ -47,7 +73,8 @@ script -qec "'$cap' --raw --seconds 1 --wav '$work/raw.wav'; echo rc=\$?" /dev/n
 check "--raw refuses a terminal on standard output" grep -q 'rc=1' "$work/raw.out"
 check "--raw on a terminal writes no WAV" test ! -e "$work/raw.wav"
 
-# ffmpeg missing or failing: status 1, a line that says why, and nothing left beside the MP4's name.
+# ffmpeg missing, failing or claiming a success it did not have: status 1, one line that says why (ffmpeg's
+# own words folded into it), and nothing left beside the MP4's name.
 mkdir "$work/fake"
 fake() {  # name, then the body of a stand-in ffmpeg
   printf '#!/bin/bash\n%s\n' "$2" >"$work/fake/$1"
@@ -56,7 +83,13 @@ fake() {  # name, then the body of a stand-in ffmpeg
 fake exits 'exit 3'
 fake killed 'head -c 2000000 >/dev/null; kill -9 $$'
 fake mux 'for a; do [ "$a" = copy ] && exit 1; done; exec ffmpeg "$@"'
-for case in "missing|not found" "exits|exit status 3" "killed|killed by signal 9" "mux|exit status 1"; do
+fake empty 'cat >/dev/null; exit 0'
+fake junk 'cat >/dev/null; for a; do out=$a; done; echo junk >"${out#file:}"; exit 0'
+fake noisy 'cat >/dev/null; echo "Error writing trailer of out.mp4: No space left on device" >&2
+  echo "    Last message repeated 26 times" >&2; exit 1'
+for case in "missing|not found" "exits|exit status 3" "killed|killed by signal 9" "mux|exit status 1" \
+            "empty|ffmpeg wrote an empty file" "junk|checking it: ffprobe failed" \
+            "noisy|exit status 1 (Error writing trailer of out.mp4: No space left on device; Last message repeated 26 times)"; do
   kind=${case%%|*} says=${case#*|}
   rm -rf "$work/bin" "$work/f"
   mkdir "$work/bin" "$work/f"
@@ -67,7 +100,8 @@ for case in "missing|not found" "exits|exit status 3" "killed|killed by signal 9
   [ "$kind" = missing ] && path=$work/bin
   PATH=$path "$cap" --mp4 "$work/f/demo.mp4" --seconds 2 2>"$work/f.err" >/dev/null
   rc=$?
-  check "ffmpeg $kind: status 1 and \"$says\" said" test "$rc $(grep -c -F "$says" "$work/f.err")" = "1 1"
+  check "ffmpeg $kind: status 1 and \"$says\" said in the one line" \
+    test "$rc $(grep -c -F "$says" "$work/f.err") $(grep -c -v '^jiverocket-capture: ' "$work/f.err")" = "1 1 0"
   check "ffmpeg $kind: no file left" test -z "$(ls -A "$work/f")"
 done
 exit $status

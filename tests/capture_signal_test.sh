@@ -1,5 +1,6 @@
 # The capture stopped by SIGINT or SIGTERM, or by a full disk: the exit status, the line that says so, a WAV
-# whose header tells its true length, and no half-written frame or video left behind.
+# whose header tells its true length, and no half-written frame or video left behind; an encoder that never
+# reads and shrugs off SIGTERM is stopped with it.
 set -u
 build=$1
 cap="$build/jiverocket-capture"
@@ -70,6 +71,40 @@ none_running_on() {  # no process has folder $1 on its command line
 }
 check "MP4 interrupted: no ffmpeg left running" none_running_on "$work/mp4/"
 
+# An encoder that never reads its frames and ignores SIGTERM (a stand-in first on PATH): the capture, stuck
+# writing to it, still ends on the signal, and takes the encoder and the temporaries with it. Before that
+# was so, the capture never ended; the bound here is generous, and what it waits for is the exit.
+mkdir "$work/stuck"
+printf '#!/bin/bash\ntrap "" INT TERM\ntouch "$0.started"\nexec -a "$0-sleeping" sleep 1000\n' >"$work/stuck/ffmpeg"
+chmod +x "$work/stuck/ffmpeg"
+pids_on() {  # the processes with $1 on their command line
+  local c args
+  for c in /proc/[0-9]*/cmdline; do
+    args=$( { tr '\0' ' ' <"$c"; } 2>/dev/null)
+    [[ $args == *"$1"* ]] && { p=${c#/proc/}; echo "${p%/cmdline}"; }
+  done
+}
+for case in "INT 130" "TERM 143"; do
+  set -- $case
+  rm -rf "$work/stuck/out" "$work/stuck/ffmpeg.started"
+  mkdir "$work/stuck/out"
+  PATH=$work/stuck:$PATH env --default-signal=INT,TERM "$cap" --mp4 "$work/stuck/out/demo.mp4" 2>"$work/stuck.err" &
+  pid=$!
+  for i in $(seq 600); do [ -e "$work/stuck/ffmpeg.started" ] && break; sleep 0.1; done
+  kill -s "$1" "$pid"
+  for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  ended=$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)
+  [ "$ended" = no ] && kill -KILL "$pid" $(pids_on "$work/stuck/ffmpeg") 2>/dev/null
+  wait "$pid"
+  rc=$?
+  check "SIG$1 with an encoder that never reads: the capture ends, status $2 ($ended, $rc)" test "$ended $rc" = "yes $2"
+  check "SIG$1 with an encoder that never reads: the line says so" grep -q 'interrupted after' "$work/stuck.err"
+  check "SIG$1 with an encoder that never reads: nothing left in the MP4's folder" test -z "$(ls -A "$work/stuck/out")"
+  left=$(pids_on "$work/stuck/ffmpeg-sleeping")
+  [ -n "$left" ] && kill -KILL $left
+  check "SIG$1 with an encoder that never reads: the encoder is gone" test -z "$left"
+done
+
 # ^C on a terminal reaches the whole foreground group; ffmpeg runs in a group of its own and is stopped by
 # the capture, so the result is the same as a signal to the capture alone.
 mkdir "$work/tty"
@@ -98,7 +133,12 @@ if unshare -m true 2>/dev/null; then
     mkdir "$1/v"
     "$2" --mp4 "$1/v/demo.mp4" --seconds 30 2>"$3/full/mp4.err"
     echo "$?" >"$3/full/mp4.rc"
-    ls -A "$1/v" >"$3/full/mp4.left"' _ "$work/mnt" "$cap" "$work" 2>/dev/null
+    ls -A "$1/v" >"$3/full/mp4.left"
+    rm -rf "$1"/*
+    echo "a file of its own" >"$1/theirs.wav"
+    "$2" --raw --wav "$1/theirs.wav" --seconds 30 >/dev/null 2>"$3/full/theirs.err"
+    echo "$?" >"$3/full/theirs.rc"
+    cp "$1/theirs.wav" "$3/full/" 2>/dev/null' _ "$work/mnt" "$cap" "$work" 2>/dev/null
   if [ -f "$work/full/rc" ]; then
     check "full disk: status 1 and the reason named" \
       test "$(cat "$work/full/rc") $(grep -c 'No space left on device' "$work/full/err")" = "1 1"
@@ -108,6 +148,11 @@ if unshare -m true 2>/dev/null; then
     check "full disk, MP4: status 1 and \"no video written\" said" \
       test "$(cat "$work/full/mp4.rc") $(grep -c 'no video written\|cannot write its sound' "$work/full/mp4.err")" = "1 1"
     check "full disk, MP4: nothing left in its folder" test ! -s "$work/full/mp4.left"
+    check "full disk, MP4: ffmpeg's own words only inside the program's line" \
+      test "$(grep -c -v '^jiverocket-capture: ' "$work/full/mp4.err")" = 0
+    # A WAV that was there before is not the capture's to remove: it stays, its header telling what it holds.
+    check "full disk, a WAV that was there: status 1, the file kept, its header true" \
+      test "$(cat "$work/full/theirs.rc") $(wav_true "$work/full/theirs.wav" 2>/dev/null && echo true)" = "1 true"
   else
     echo "skip full disk: no tmpfs in a private mount namespace here"
   fi

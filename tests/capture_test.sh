@@ -57,6 +57,14 @@ cp "$cap" "$work/alone/"
 (cd "$work/empty" && "$work/alone/jiverocket-capture" --seconds 1 >/dev/null 2>"$work/err")
 rc=$?
 check "missing data: status 1 and the folder named" test "$rc $(grep -c -F 'jiverocket-capture: data/: no such folder' "$work/err")" = "1 1"
+# --help lists every option on a line of its own; --version is the project's.
+"$cap" --help >"$work/help"
+check "--help: status 0" test $? = 0
+for opt in --fps --seconds --out --wav --raw --mp4 --scale --frames-at --png-at --positions --help --version; do
+  check "--help lists $opt" grep -q -E "^  (-h, )?$opt( |$)" "$work/help"
+done
+version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' "$2/CMakeLists.txt")
+check "--version prints the project's version ($version)" test "$("$cap" --version)" = "jiverocket-capture $version"
 "$cap" --bogus >/dev/null 2>"$work/err"
 rc=$?
 check "unknown option: status 1 and the usage line" test "$rc $(grep -c '^usage: jiverocket-capture' "$work/err")" = "1 1"

@@ -1,5 +1,6 @@
 // The capture program: the demo's own loading, scenes and music driven by a virtual clock, written out as
 // PPM frames, a raw RGB stream or an MP4 video, with a WAV file and PNG stills, the same bytes on every run.
+#include "cap_outputs.h"
 #include "cap_progress.h"
 #include "cap_still.h"
 #include "cap_video.h"
@@ -25,8 +26,24 @@ static constexpr int frame_bytes = screen_w * screen_h * 3;
 static constexpr int last_position = 25;            // the demo ends on reaching this song position
 static constexpr uint64_t default_limit_ms = 1800000;  // a module that never ends the demo stops here
 static constexpr const char* usage_text =
-    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE] [--raw | --mp4 FILE]\n"
-    "                          [--frames-at MS,...] [--png-at MS,...] [--positions]\n";
+    "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE]\n"
+    "                          [--raw | --mp4 FILE [--scale N]] [--frames-at MS,...] [--png-at MS,...]\n"
+    "                          [--positions] | --help | --version\n";
+static constexpr const char* options_text =
+    "The demo on a virtual clock, the same bytes on every run: PPM frames and a WAV by default.\n"
+    "Relative names are taken against the folder the program is started in.\n"
+    "  --fps N            frames a second, 1 to 1000 (default 50)\n"
+    "  --seconds N        stop after N seconds, 1 to 1800 (default: when the demo ends)\n"
+    "  --out DIR          the folder for PPM and PNG frames (default frames), made when missing\n"
+    "  --wav FILE         the sound, 44,100 Hz mono 16-bit (default capture.wav; with --mp4 only if given)\n"
+    "  --raw              the frames as one raw RGB stream on standard output (a file or a pipe)\n"
+    "  --mp4 FILE         the demo as an H.264 + AAC video through ffmpeg, with no frame files\n"
+    "  --scale N          with --mp4: each demo pixel an NxN block, 1 to 9 (default 2: 640x480)\n"
+    "  --frames-at MS,... only the PPM frames shown at these milliseconds\n"
+    "  --png-at MS,...    PNG stills of the frames shown at these milliseconds, also with --raw or --mp4\n"
+    "  --positions        print the time at which each song position starts, and nothing else\n"
+    "  -h, --help         this text\n"
+    "  --version          the version\n";
 
 struct capture_options {
   int fps = 50;
@@ -35,6 +52,10 @@ struct capture_options {
   std::string wav = "capture.wav";
   bool wav_given = false;
   std::string mp4;  // empty: no video file
+  int scale = 2;    // each demo pixel of the MP4 a scale x scale block
+  bool scale_given = false;
+  // The names above made absolute against the folder the program started in: start-up changes folder.
+  std::string out_path, wav_path, mp4_path;
   bool raw = false;
   bool positions = false;
   std::set<uint64_t> frames_at;  // frame numbers to write as PPM; empty: every frame
@@ -56,6 +77,9 @@ static int usage_error(const std::string& why) {
   std::fprintf(stderr, "jiverocket-capture: %s\n%s", why.c_str(), usage_text);
   return 1;
 }
+
+// The exit status after a stop signal, or `r`.
+static int status_or_stop(int r) { return stop_signal ? 128 + stop_signal : r; }
 
 static void on_stop_signal(int sig) { stop_signal = sig; }
 
@@ -103,16 +127,19 @@ static bool parse_times(const char* text, int fps, std::set<uint64_t>* frames) {
   }
 }
 
-// 0 with the options filled; 1 after printing what is wrong; 2 when the usage was asked for.
+// 0 with the options filled; 1 after printing what is wrong; 2 when the help was asked for, 3 the version.
 static int parse_options(int argc, char** argv, capture_options* o) {
   const char* times = nullptr;
   const char* png_times = nullptr;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") return 2;
+    if (a == "--version") return 3;
     bool takes_value = a == "--fps" || a == "--seconds" || a == "--out" || a == "--wav" || a == "--frames-at" ||
-                       a == "--png-at" || a == "--mp4";
+                       a == "--png-at" || a == "--mp4" || a == "--scale";
     if (takes_value && i + 1 >= argc) return usage_error(a + " needs a value");
+    // An empty name would quietly mean another output, or none.
+    if (takes_value && !*argv[i + 1]) return usage_error(a + " needs a value that is not empty");
     if (a == "--fps") {
       int64_t v = parse_number(argv[++i], 1, 1000);
       if (v < 0) return usage_error("--fps takes a whole number from 1 to 1000");
@@ -128,6 +155,11 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       o->wav_given = true;
     } else if (a == "--mp4") {
       o->mp4 = argv[++i];
+    } else if (a == "--scale") {
+      int64_t v = parse_number(argv[++i], 1, cap_video_max_scale);
+      if (v < 0) return usage_error("--scale takes a whole number from 1 to 9");
+      o->scale = static_cast<int>(v);
+      o->scale_given = true;
     } else if (a == "--frames-at") {
       times = argv[++i];
     } else if (a == "--png-at") {
@@ -148,6 +180,7 @@ static int parse_options(int argc, char** argv, capture_options* o) {
   if (times && o->raw) return usage_error("--frames-at writes PPM files and cannot go with --raw");
   if (times && !o->mp4.empty()) return usage_error("--frames-at picks single frames and cannot go with --mp4");
   if (o->raw && !o->mp4.empty()) return usage_error("--raw and --mp4 cannot go together");
+  if (o->scale_given && o->mp4.empty()) return usage_error("--scale sizes the video and needs --mp4");
   if (o->mp4.empty() && o->raw && isatty(STDOUT_FILENO))
     return usage_error("--raw writes binary frames; send standard output to a file or a pipe, not a terminal");
   return 0;
@@ -177,6 +210,19 @@ static void screen_to_rgb() {
   SDL_UnlockSurface(scr);
 }
 
+// Standard output flushed and closed, which is where a full disk or a broken pipe shows; false with errno.
+static bool close_stdout() {
+  errno = 0;
+  bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  int e = errno;
+  if (std::fclose(stdout) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  errno = e ? e : EIO;
+  return ok;
+}
+
 // Steps the callback one tick at a time (each call ends where the next tick begins, so the tick that starts
 // a song position is seen by itself) and prints when each position first plays.
 static int print_positions(uint64_t limit_ms) {
@@ -197,7 +243,7 @@ static int print_positions(uint64_t limit_ms) {
     }
     shell_offline_render(static_cast<int>(tick - shell_offline_samples() % tick), &sound_to_wav);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("standard output", std::strerror(errno));
+  if (!close_stdout()) return fail("standard output", std::strerror(errno));
   return 0;
 }
 
@@ -291,10 +337,10 @@ static int run_capture(const capture_options& o) {
         return give_up(o.mp4, why + "; no video written");
       }
     }
-    if (ppm && !cap_still_ppm(o.out, f, frame_rgb, screen_w, screen_h))
-      return give_up(cap_still_name(o.out, f, "ppm"), std::strerror(errno));
-    if (o.png_at.count(f) && !cap_still_png(o.out, f, frame_rgb, screen_w, screen_h))
-      return give_up(cap_still_name(o.out, f, "png"), std::strerror(errno));
+    if (ppm && !(why = cap_still_ppm(o.out_path, f, frame_rgb, screen_w, screen_h)).empty())
+      return give_up(cap_still_name(o.out, f, "ppm"), why);
+    if (o.png_at.count(f) && !(why = cap_still_png(o.out_path, f, frame_rgb, screen_w, screen_h)).empty())
+      return give_up(cap_still_name(o.out, f, "png"), why);
     frames_done = frames;
     cap_progress_show(progress(o, t, f, last_wanted));
     if (quit_flag) {
@@ -309,12 +355,12 @@ static int run_capture(const capture_options& o) {
     if (!shell_offline_sound_to(frames * audio_rate / fps, &sound_to_wav)) return wav_failed(o);
     if (!cap_wav_close()) return wav_failed(o);
   }
-  if (o.raw && std::fflush(stdout) != 0) return give_up("standard output", std::strerror(errno));
+  if (o.raw && !close_stdout()) return give_up("standard output", std::strerror(errno));
   cap_progress_end();
   std::fprintf(stderr, "jiverocket-capture: %llu frames, %llu ms%s\n", static_cast<unsigned long long>(frames),
                static_cast<unsigned long long>(frames * 1000 / fps), ended ? ", the demo ended" : "");
   if (mp4) {
-    why = cap_video_finish(o.wav, &stop_signal);
+    why = cap_video_finish(o.wav_path);
     if (stop_signal) return 0;
     if (!why.empty()) return give_up(o.mp4, why + "; no video written");
     std::fprintf(stderr, "jiverocket-capture: wrote %s\n", o.mp4.c_str());
@@ -327,32 +373,54 @@ static int run_capture(const capture_options& o) {
   return 0;
 }
 
+// Every output name against the starting folder, and each existing one of a kind it may be written as:
+// the MP4 (and a WAV the video reads back) only a regular file; a WAV of its own also a device or a pipe.
+static int check_output_names(capture_options* o) {
+  std::string why = cap_outputs_begin();
+  if (!why.empty()) return fail("the outputs", why);
+  o->out_path = cap_output_path(o->out);
+  o->wav_path = cap_output_path(o->wav);
+  o->mp4_path = cap_output_path(o->mp4);
+  if (!o->mp4.empty() && !(why = cap_output_problem(o->mp4_path, cap_output_kind::file_only)).empty())
+    return fail(o->mp4, why);
+  const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
+  if (selected || (!o->mp4.empty() && !o->wav_given)) return 0;  // no WAV, or the video's own temporary one
+  if (!o->mp4.empty()) {
+    why = cap_output_problem(o->wav_path, cap_output_kind::file_only);
+    if (!why.empty()) return fail(o->wav, why + " (the video reads its sound back from it)");
+  } else if (!(why = cap_output_problem(o->wav_path, cap_output_kind::file_or_stream)).empty()) {
+    return fail(o->wav, why);
+  }
+  return 0;
+}
+
 // The frame folder, the video's temporary names, the WAV, then the encoder.
 static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
   const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
   const bool frame_files = (!o->raw && o->mp4.empty()) || !o->png_at.empty();
+  if (check_output_names(o)) return 1;
   if (frame_files) {
-    std::string why = check_folder(o->out, made_out);
+    std::string why = check_folder(o->out_path, made_out);
     if (!why.empty()) return fail(o->out, why);
   }
   if (!o->mp4.empty()) {
-    std::string why = cap_video_prepare(o->mp4);
+    std::string why = cap_video_prepare(o->mp4_path);
     if (!why.empty()) return fail(o->mp4, why);
     if (!o->wav_given) {
-      o->wav = cap_video_temp_wav();
+      o->wav = o->wav_path = cap_video_temp_wav();
       wav_is_temporary = true;
     }
   }
-  if (!selected && !cap_wav_open(o->wav)) {
+  if (!selected && !cap_wav_open(o->wav_path)) {
     int e = errno;
     cap_video_abort();
     return wav_error(*o, e);
   }
   if (!o->mp4.empty()) {
-    std::string why = cap_video_start(o->fps);
+    std::string why = cap_video_start(o->fps, o->scale, &stop_signal);
     if (!why.empty()) {
       release_outputs(false);
-      return fail("ffmpeg", why);
+      return fail(o->mp4, why);
     }
   }
   return 0;
@@ -363,23 +431,29 @@ static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
 static int set_up_outputs(capture_options* o) {
   bool made_out = false;
   int r = set_up_outputs_in_order(o, &made_out);
-  if (r && made_out) rmdir(o->out.c_str());
+  if (r && made_out) rmdir(o->out_path.c_str());
   return r;
 }
 
 int main(int argc, char** argv) {
   capture_options o;
   int r = parse_options(argc, argv, &o);
-  if (r == 2) {
-    std::fputs(usage_text, stdout);
-    return 0;
+  if (r == 2 || r == 3) {
+    if (r == 2)
+      std::printf("%s\n%s", usage_text, options_text);
+    else
+      std::printf("jiverocket-capture %s\n", JR_VERSION);
+    return close_stdout() ? 0 : fail("standard output", std::strerror(errno));
   }
   if (r) return 1;
+  // Before any file is opened: a closed standard stream would hand its number to an output.
+  std::string why = cap_standard_streams(o.raw || o.positions);
+  if (!why.empty()) return fail(o.raw ? "--raw" : "--positions", why);
   install_stop_handlers();
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   shell_set_program_name("jiverocket-capture");
 
-  if (!o.positions && set_up_outputs(&o)) return 1;
+  if (!o.positions && set_up_outputs(&o)) return status_or_stop(1);
   if (!stop_signal && shell_prepare_offline()) {
     release_outputs(false);
     return 1;
