@@ -151,7 +151,9 @@ EMSCRIPTEN_KEEPALIVE double web_frame_ms() { return frame_ms; }
 int main() {
   shell_set_program_name("jiverocket");
   if (shell_load() || shell_open_screen(1)) return 1;
-  // The poster under "click to start" is the demo's own first frame; shell_begin starts the scenes afresh.
+  // The poster under "click to start" is the demo's own first frame; shell_begin readies the scenes for
+  // it, and readies them again for the real start.
+  shell_begin(0);
   shell_draw_frame_at(0, 0);
   enter(waiting_for_click);
   // The browser paces the frames (0: every animation frame); main never returns, so all state is static.

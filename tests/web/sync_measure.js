@@ -46,6 +46,9 @@ function recorder(STEP, TOP, ROWS) {
   let drawing = null;
   window.requestAnimationFrame = function (callback) {
     return raf(ts => {
+      // The context's time as the frame begins, when the page reads it to choose its moment; the mixing the
+      // browser's SDL may do in the same frame takes time after that.
+      const t = rec.context ? rec.context.currentTime : 0;
       callback(ts);
       const context = rec.context;
       const canvas = document.getElementById('canvas');
@@ -60,7 +63,7 @@ function recorder(STEP, TOP, ROWS) {
           g[n++] = d[i]; g[n++] = d[i + 1]; g[n++] = d[i + 2];
         }
       const latency = typeof context.outputLatency === 'number' ? context.outputLatency : (context.baseLatency || 0);
-      rec.frames.push({ t: context.currentTime, latency, grid: g });
+      rec.frames.push({ t: t || context.currentTime, latency, grid: g });
     });
   };
   const b64 = bytes => {
@@ -82,6 +85,9 @@ function recorder(STEP, TOP, ROWS) {
     };
   };
 }
+
+// True once the demo waits for its click (its functions throw until the runtime is up).
+const ready = () => { try { return Module._web_state_now() === 0; } catch (e) { return false; } };
 
 async function installRecorder(page) {
   await page.addInitScript(`(${recorder})(${STEP}, ${TOP}, ${ROWS})`);
@@ -125,6 +131,8 @@ function locateBuffers(buffers, wav) {
   let expected = 0, unfound = 0;
   for (const b of buffers) {
     b.at = -1;
+    // Past the end of the capture's sound: not measured.
+    if (expected + b.samples.length > wav.length) continue;
     if (same(b.samples, expected)) b.at = expected;
     else
       for (let at = 0; at + b.samples.length <= wav.length; at++)
@@ -212,7 +220,12 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
     let best = Infinity;
     for (let k = lo; k <= hi; k++) { d.push(differing(f.grid, grids[k])); best = Math.min(best, d[d.length - 1]); }
     const m = { t: f.t, heard, best: best / GRID, grid: f.grid };
-    if (best > 0.3 * GRID) { m.unmatched = true; measured.push(m); continue; }
+    if (best > 0.3 * GRID) {
+      m.unmatched = true;
+      measured.push(m);
+      if (process.env.SYNC_DEBUG) console.log(`unmatched: heard ${heard.toFixed(1)} ms, ${best} of ${GRID} differ`);
+      continue;
+    }
     // Of the capture frames that match as well as the best, the one nearest the heard moment, and the run
     // of equally good frames around it (a still picture matches a long run, so it says nothing).
     let near = -1;
@@ -228,25 +241,30 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
   const matched = measured.filter(m => !m.unmatched);
   const nearCut = m => cuts.some(k => Math.abs(k * frameMs - m.heard) < 60 || Math.abs(k * frameMs - m.shown) < 60);
   const animation = matched.filter(m => m.run <= 20 && !nearCut(m)).map(m => m.lead);
-  // At each cut heard within the stretch: the first canvas frame closer to the new scene than to the old.
+  // Frames heard near a cut, by the same rule: the picture a frame shows against the sound of its moment.
+  const atCuts = matched.filter(m => m.run <= 20 && nearCut(m)).map(m => m.lead);
+  // A scene change on its own (no other cut for a second before it or 200 ms after): the first frame that
+  // looks more like the pictures after the cut than like those before it, against its sound.
   const changes = [];
-  for (const k of cuts) {
-    const at = k * frameMs;
-    // From well before the cut to a few frames after it: long after it, the scene may come back to pictures
-    // like the old one's.
-    const around = measured.filter(m => m.heard > at - WINDOW_MS && m.heard < at + 60);
-    if (at < fromMs + 100 || at > toMs - 100 || around.length < 4) continue;
-    // The new scene's first frame follows the last frame closer to the old scene than to the new: a scene
-    // may flash pictures like its successor's before it.
+  const side = (m, lo, hi) => {
+    let best = Infinity;
+    for (let k = Math.max(0, lo); k <= Math.min(grids.length - 1, hi); k++) best = Math.min(best, differing(m.grid, grids[k]));
+    return best;
+  };
+  for (let c = 0; c < cuts.length; c++) {
+    const k = cuts[c], at = k * frameMs;
+    const before = c > 0 ? cuts[c - 1] : -Infinity, after = c + 1 < cuts.length ? cuts[c + 1] : Infinity;
+    if ((k - before) * frameMs < 1000 || (after - k) * frameMs < 200 || at < fromMs + WINDOW_MS || at > toMs - 100) continue;
+    const around = measured.filter(m => m.heard > at - WINDOW_MS && m.heard < at + 100);
+    const isNew = m => side(m, k, Math.min(after - 1, k + WINDOW_MS / frameMs)) < side(m, k - WINDOW_MS / frameMs, k - 1);
     let i = around.length;
-    while (i > 0 && differing(around[i - 1].grid, grids[k]) < differing(around[i - 1].grid, grids[k - 1])) i--;
+    while (i > 0 && isNew(around[i - 1])) i--;
     if (i === around.length || i === 0) { changes.push({ at, first: NaN, before: NaN, error: Infinity }); continue; }
     // In step when the new scene comes on the first frame shown after its sample is heard: the frame before
     // was heard before the sample, the first one at or after it. Otherwise the error is how early the first
     // frame came, or how late the frame before was that should already have shown it.
-    const first = around[i].heard - at, before = around[i - 1].heard - at;
-    changes.push({ at, first, before, error: first < 0 ? first : before >= 0 ? before : 0 });
-    if (process.env.SYNC_DEBUG) console.log(at, around.map(m => `${(m.heard - at).toFixed(1)}:${differing(m.grid, grids[k])}/${differing(m.grid, grids[k - 1])}`).join(' '));
+    const first = around[i].heard - at, previous = around[i - 1].heard - at;
+    changes.push({ at, first, before: previous, error: first < 0 ? first : previous >= 0 ? previous : 0 });
   }
   const gaps = [];
   for (let i = 1; i < measured.length; i++) gaps.push(measured[i].heard - measured[i - 1].heard);
@@ -256,7 +274,9 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
     frames: measured.length, unmatched: measured.length - matched.length, unfoundBuffers: unfound, buffers: buffers.length,
     animation: { frames: animation.length, median: percentile(animation, 0.5), p05: percentile(animation, 0.05),
                  p95: percentile(animation, 0.95), worst: worst(animation) },
-    changes, worstChange: worst(changes.map(c => c.error)),
+    atCuts: { frames: atCuts.length, median: percentile(atCuts, 0.5), p05: percentile(atCuts, 0.05),
+              p95: percentile(atCuts, 0.95), worst: worst(atCuts) },
+    cuts: cuts.length, changes, worstChange: worst(changes.map(c => c.error)),
   };
 }
 
@@ -267,6 +287,8 @@ function describe(r) {
       `frames ${r.pacing.median.toFixed(1)} ms apart (99%: ${r.pacing.p99.toFixed(1)} ms)`,
     `animation, picture ahead of sound (ms) over ${r.animation.frames} frames: median ${f(r.animation.median)}, ` +
       `5% ${f(r.animation.p05)}, 95% ${f(r.animation.p95)}, worst ${f(r.animation.worst)}`,
+    `frames within 60 ms of one of the ${r.cuts} cuts, picture ahead of sound (ms) over ${r.atCuts.frames} frames: ` +
+      `median ${f(r.atCuts.median)}, 5% ${f(r.atCuts.p05)}, 95% ${f(r.atCuts.p95)}, worst ${f(r.atCuts.worst)}`,
     `scene changes, the new scene's first frame heard after its sample (ms): ` +
       r.changes.map(c => `${(c.at / 1000).toFixed(2)} s: ${f(c.first)}`).join(', '),
     `scene changes out of step (ms; - early, + late, 0 on the first frame after): ` +
@@ -301,7 +323,7 @@ async function measure({ browser, url, captureProgram, captureDir, outDir, fromM
     return r.result.value;
   };
   await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module._web_state_now && Module._web_state_now() === 0, null, { timeout: 30000 });
+  await page.waitForFunction(ready, null, { timeout: 30000 });
   const box = await page.locator('#canvas').boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   const rec = collector(look);
@@ -322,7 +344,7 @@ async function measure({ browser, url, captureProgram, captureDir, outDir, fromM
   return analyse(rec.frames, rec.buffers, cap, fromMs, toMs);
 }
 
-module.exports = { measure, describe, serve };
+module.exports = { ready, measure, describe, serve, installRecorder, collector, capture, analyse };
 
 if (require.main === module) {
   const args = process.argv.slice(2);
