@@ -182,13 +182,19 @@ function capture(program, dir, ms, outDir) {
   return new Promise((resolve, reject) => {
     const child = spawn(program, ['--fps', String(CAPTURE_FPS), '--seconds', String(seconds), '--raw', '--wav', wav],
                         { cwd: dir, stdio: ['ignore', 'pipe', 'inherit'] });
-    const frameBytes = W * H * 3, grids = [];
-    let pending = Buffer.alloc(0);
+    const frameBytes = W * H * 3, grids = [], frame = Buffer.alloc(frameBytes);
+    let filled = 0;
     child.stdout.on('data', chunk => {
-      pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-      let o = 0;
-      for (; o + frameBytes <= pending.length; o += frameBytes) grids.push(rawGrid(pending.subarray(o, o + frameBytes)));
-      pending = Buffer.from(pending.subarray(o));
+      for (let o = 0; o < chunk.length;) {
+        const n = Math.min(frameBytes - filled, chunk.length - o);
+        chunk.copy(frame, filled, o, o + n);
+        filled += n;
+        o += n;
+        if (filled === frameBytes) {
+          grids.push(rawGrid(frame));
+          filled = 0;
+        }
+      }
     });
     child.on('error', reject);
     child.on('close', code => {

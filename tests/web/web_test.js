@@ -158,7 +158,7 @@ async function main() {
   let s = await waitFor(s => s.state === 0, 'the click-to-start state', 30000);
   const canvas = await checkScale(look, 'at a device pixel ratio of 1');
   const icon = await look(`(() => { const l = document.querySelector('link[rel~=icon]'); return l ? l.href : ''; })()`);
-  const iconFile = await new Promise(resolve => http.get(icon, res => {
+  const iconFile = !icon.startsWith(url) ? { status: 0, body: Buffer.alloc(0) } : await new Promise(resolve => http.get(icon, res => {
     const parts = [];
     res.on('data', d => parts.push(d));
     res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(parts) }));
@@ -270,8 +270,9 @@ async function main() {
   const silentShot = await quiet.evaluate(`(${grab})()`);
   silentShot.pixels = Buffer.from(silentShot.pixels, 'base64');
   silentShot.silent = true;
-  check(quietMessages.length === 1 && /no sound/.test(quietMessages[0]),
-        `without Web Audio the page says only that it plays without sound (${quietMessages.join(' | ')})`);
+  const quietLine = await quiet.evaluate(() => document.getElementById('line').textContent);
+  check(quietMessages.length === 1 && /no sound/.test(quietMessages[0]) && /playing on without it/.test(quietLine),
+        `without Web Audio the page says only that it plays without sound ("${quietLine}"; ${quietMessages.join(' | ')})`);
   await quiet.close();
 
   // Sound the browser holds back: a context that stays suspended, as under an autoplay policy the page was
