@@ -189,7 +189,7 @@ async function main() {
   await page.mouse.click(canvas.x, canvas.y);
   s = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to play', 15000);
   check(s.audio.length === 1 && s.audio[0] === 'running', `after the click one AudioContext is running (${JSON.stringify(s.audio)})`);
-  check(await look(`document.getElementById('line').textContent`) === '', 'with sound playing the page has nothing to say');
+  check(await look(`(document.getElementById('line') || {}).textContent`) === '', 'with sound playing the page has nothing to say');
   check(s.tid < 1000 && s.position >= 0 && s.position < 10,
         `the first frames come at the start of the music (tid ${s.tid} ms, position ${s.position})`);
   const t0 = Date.now(), first = s;
@@ -270,7 +270,7 @@ async function main() {
   const silentShot = await quiet.evaluate(`(${grab})()`);
   silentShot.pixels = Buffer.from(silentShot.pixels, 'base64');
   silentShot.silent = true;
-  const quietLine = await quiet.evaluate(() => document.getElementById('line').textContent);
+  const quietLine = await quiet.evaluate(() => (document.getElementById('line') || {}).textContent);
   check(quietMessages.length === 1 && /no sound/.test(quietMessages[0]) && /playing on without it/.test(quietLine),
         `without Web Audio the page says only that it plays without sound ("${quietLine}"; ${quietMessages.join(' | ')})`);
   await quiet.close();
@@ -307,8 +307,8 @@ async function main() {
   const blockedAudio = await blockedLook(`navigator.userActivation.hasBeenActive`);
   blockedShot.pixels = Buffer.from(blockedShot.pixels, 'base64');
   blockedShot.what = 'page with blocked sound';
-  const blockedSays = await blockedLook(`({ line: document.getElementById('line').textContent,
-    shown: document.getElementById('line').getBoundingClientRect().height > 0, state: document.body.dataset.state })`);
+  const blockedSays = await blockedLook(`(() => { const l = document.getElementById('line');
+    return { line: l && l.textContent, shown: !!l && l.getBoundingClientRect().height > 0, state: document.body.dataset.state }; })()`);
   check(blockedSays.shown && blockedSays.line === 'sound is blocked by the browser; playing on without it' &&
         blockedMessages.length === 1 && /sound is blocked/.test(blockedMessages[0]),
         `with sound blocked the page says "${blockedSays.line}" and nothing else (${blockedMessages.join(' | ')})`);
