@@ -290,7 +290,7 @@ function describe(r) {
   const f = v => Number.isFinite(v) ? `${v >= 0 ? '+' : ''}${v.toFixed(1)}` : String(v);
   return [
     `${r.frames} canvas frames heard (${r.unmatched} found nowhere near), ${r.buffers} audio buffers (${r.unfoundBuffers} not in the capture's sound); ` +
-      `frames ${r.pacing.median.toFixed(1)} ms apart (99%: ${r.pacing.p99.toFixed(1)} ms)`,
+      `the heard moment moves ${r.pacing.median.toFixed(1)} ms from frame to frame (median; 99%: ${r.pacing.p99.toFixed(1)} ms)`,
     `animation, picture ahead of sound (ms) over ${r.animation.frames} frames: median ${f(r.animation.median)}, ` +
       `5% ${f(r.animation.p05)}, 95% ${f(r.animation.p95)}, worst ${f(r.animation.worst)}`,
     `frames within 60 ms of one of the ${r.cuts} cuts, picture ahead of sound (ms) over ${r.atCuts.frames} frames: ` +
