@@ -246,7 +246,8 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
   }
   const matched = measured.filter(m => !m.unmatched);
   const nearCut = m => cuts.some(k => Math.abs(k * frameMs - m.heard) < 60 || Math.abs(k * frameMs - m.shown) < 60);
-  const animation = matched.filter(m => m.run <= 20 && !nearCut(m)).map(m => m.lead);
+  const animationFrames = matched.filter(m => m.run <= 20 && !nearCut(m)), animation = animationFrames.map(m => m.lead);
+  const worstFrame = animationFrames.reduce((w, m) => !w || Math.abs(m.lead) > Math.abs(w.lead) ? m : w, null);
   // Frames heard near a cut, by the same rule: the picture a frame shows against the sound of its moment.
   const atCuts = matched.filter(m => m.run <= 20 && nearCut(m)).map(m => m.lead);
   // A scene change on its own (no other cut for a second before it or 200 ms after): the first frame that
@@ -279,7 +280,7 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
     pacing: { median: percentile(gaps, 0.5), p99: percentile(gaps, 0.99) },
     frames: measured.length, unmatched: measured.length - matched.length, unfoundBuffers: unfound, buffers: buffers.length,
     animation: { frames: animation.length, median: percentile(animation, 0.5), p05: percentile(animation, 0.05),
-                 p95: percentile(animation, 0.95), worst: worst(animation) },
+                 p95: percentile(animation, 0.95), worst: worst(animation), worstAt: worstFrame ? worstFrame.heard : NaN },
     atCuts: { frames: atCuts.length, median: percentile(atCuts, 0.5), p05: percentile(atCuts, 0.05),
               p95: percentile(atCuts, 0.95), worst: worst(atCuts) },
     cuts: cuts.length, changes, worstChange: worst(changes.map(c => c.error)),
@@ -292,7 +293,7 @@ function describe(r) {
     `${r.frames} canvas frames heard (${r.unmatched} found nowhere near), ${r.buffers} audio buffers (${r.unfoundBuffers} not in the capture's sound); ` +
       `the heard moment moves ${r.pacing.median.toFixed(1)} ms from frame to frame (median; 99%: ${r.pacing.p99.toFixed(1)} ms)`,
     `animation, picture ahead of sound (ms) over ${r.animation.frames} frames: median ${f(r.animation.median)}, ` +
-      `5% ${f(r.animation.p05)}, 95% ${f(r.animation.p95)}, worst ${f(r.animation.worst)}`,
+      `5% ${f(r.animation.p05)}, 95% ${f(r.animation.p95)}, worst ${f(r.animation.worst)} (heard at ${(r.animation.worstAt / 1000).toFixed(2)} s)`,
     `frames within 60 ms of one of the ${r.cuts} cuts, picture ahead of sound (ms) over ${r.atCuts.frames} frames: ` +
       `median ${f(r.atCuts.median)}, 5% ${f(r.atCuts.p05)}, 95% ${f(r.atCuts.p95)}, worst ${f(r.atCuts.worst)}`,
     `scene changes, the new scene's first frame heard after its sample (ms): ` +
