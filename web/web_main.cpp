@@ -1,8 +1,9 @@
-// The browser's entry point: the page's own frame loop drives the demo, started and ended by clicks.
+// The browser's entry point: the page's own frame loop drives the demo, started and ended by a click or a key.
 //
 // A page may not block, so the desktop's loop becomes one call per animation frame that does what is due
-// in the demo's present state. Sound may start only after a click, and that click is also what starts the
-// music and its clock, so the scenes keep in step with the music however long the page waited for it.
+// in the demo's present state. Sound may start only after a gesture, and that gesture is also what starts
+// the music and its clock. Each frame shows the moment being heard: Web Audio schedules every buffer the
+// callback hands out at a known time of its own clock, so what is still ahead of the speaker is known.
 #include "cool_mzx.h"
 #include "main.h"
 #include <SDL.h>
@@ -13,14 +14,38 @@ namespace {
 // What the page shows: a call to click, the music starting, the demo, the end with a call to play again.
 enum web_state : int { waiting_for_click = 0, starting = 1, playing = 2, ended = 3 };
 
+// A browser that keeps its audio context suspended after the gesture lets no sound out; by then it has had
+// far longer than the moment a running context needs to start.
+constexpr uint32_t blocked_after_ms = 1500;
+
 web_state state = waiting_for_click;
 uint32_t frames_drawn;   // frames presented since the last start
 int32_t frame_position;  // the music position the last frame was drawn for
 double frame_ms;         // time spent in the frames since the last start, for the test's speed figure
+uint32_t started_ticks;  // SDL_GetTicks of the gesture that started the music
+uint32_t clock_ticks;    // SDL_GetTicks of the first row: the silent device's clock counts from it
 
-// The page's script shows each state; it may be absent (a page of one's own).
+// The page's script shows each state and each line the demo has to say; it may be absent (a page of one's own).
 EM_JS(void, web_show_state, (int s), {
   if (Module['onDemoState']) Module['onDemoState'](s);
+});
+EM_JS(void, web_show_line, (const char* text), {
+  if (Module['onDemoLine']) Module['onDemoLine'](UTF8ToString(text));
+});
+
+// 1 while the browser's SDL has an audio context that plays, 0 when it has one that does not (yet).
+EM_JS(int, web_audio_running, (), {
+  return typeof SDL != 'undefined' && SDL.audioContext && SDL.audioContext['state'] == 'running' ? 1 : 0;
+});
+
+// Seconds of what the callback handed out that the speaker has still to play: every buffer starts at
+// SDL.audio.nextPlayTime of the one before, so the last ends there; the context's output latency (its base
+// latency where it does not say) lies between its clock and the speaker.
+EM_JS(double, web_audio_ahead, (), {
+  if (typeof SDL == 'undefined' || !SDL.audio || !SDL.audioContext) return 0;
+  var context = SDL.audioContext;
+  var latency = typeof context['outputLatency'] == 'number' ? context['outputLatency'] : (context['baseLatency'] || 0);
+  return Math.max(0, SDL.audio.nextPlayTime - context['currentTime']) + latency;
 });
 
 void enter(web_state s) {
@@ -28,13 +53,18 @@ void enter(web_state s) {
   web_show_state(s);
 }
 
-// 1 when a click came in since the last look; everything else the queue holds is read and dropped.
-int clicked() {
-  int click = 0;
+// 1 when a click, Enter or Space came in since the last look; everything else the queue holds is dropped.
+int gesture() {
+  int given = 0;
   SDL_Event event;
-  while (SDL_PollEvent(&event) > 0)
-    if (event.type == SDL_MOUSEBUTTONDOWN) click = 1;
-  return click;
+  while (SDL_PollEvent(&event) > 0) {
+    if (event.type == SDL_MOUSEBUTTONDOWN) given = 1;
+    if (event.type == SDL_KEYDOWN) {
+      const SDLKey key = event.key.keysym.sym;
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) given = 1;
+    }
+  }
+  return given;
 }
 
 // The driver starts afresh on every start (mzx_init owes nothing from a run before); the module is read
@@ -42,11 +72,26 @@ int clicked() {
 void start_music() {
   frames_drawn = 0;
   frame_ms = 0;
+  web_show_line("");
+  started_ticks = SDL_GetTicks();
   if (shell_start_music()) {
     enter(ended);
     return;
   }
+  if (!mzx_output_rate()) web_show_line("this browser has no sound for the page; playing on without it");
   enter(starting);
+}
+
+// The moment this frame shows: the one being heard, or on the silent device the wall clock and the
+// position the ticks have reached, which is all there is to hear.
+void frame_moment(int32_t* now, int32_t* position) {
+  if (const int rate = mzx_output_rate()) {
+    const double ahead = web_audio_ahead() * rate;
+    shell_heard_moment(ahead > 0 ? static_cast<uint32_t>(ahead) : 0, now, position);
+    return;
+  }
+  *now = static_cast<int32_t>(SDL_GetTicks() - clock_ticks);
+  *position = mzx_position();
 }
 
 void web_iteration() {
@@ -55,26 +100,39 @@ void web_iteration() {
   switch (state) {
     case waiting_for_click:
     case ended:
-      if (clicked()) start_music();
+      if (gesture()) start_music();
       return;
     case starting:
-      // Clicks made while the music starts stay queued: as on the console, one ends the demo on its first frame.
+      // Gestures made while the music starts stay queued: as on the console, one ends the demo on its first frame.
+      if (mzx_output_rate() && !web_audio_running()) {
+        if (SDL_GetTicks() - started_ticks < blocked_after_ms) return;
+        shell_fail("no sound", "sound is blocked by the browser; playing on without it");
+        web_show_line("sound is blocked by the browser; playing on without it");
+        mzx_close();
+        if (shell_start_music_silently()) {
+          enter(ended);
+          return;
+        }
+      }
       if (!shell_first_row_reached()) return;
-      shell_begin(SDL_GetTicks());
+      clock_ticks = SDL_GetTicks();
+      shell_begin(clock_ticks);
       enter(playing);
       [[fallthrough]];
-    case playing:
+    case playing: {
       frames_drawn++;
-      // The audio callback runs on this thread between frames, so this is the value the frame reads.
-      frame_position = mzx_position();
+      if (gesture()) quit_flag = 1;
+      int32_t now = 0;
       double begun = emscripten_get_now();
-      int quit = shell_frame();
+      frame_moment(&now, &frame_position);
+      int quit = shell_draw_frame_at(now, frame_position);
       frame_ms += emscripten_get_now() - begun;
       if (quit) {
         mzx_close();
         enter(ended);
       }
       return;
+    }
   }
 }
 }  // namespace
@@ -93,6 +151,10 @@ EMSCRIPTEN_KEEPALIVE double web_frame_ms() { return frame_ms; }
 int main() {
   shell_set_program_name("jiverocket");
   if (shell_load() || shell_open_screen(1)) return 1;
+  // The poster under "click to start" is the demo's own first frame; shell_begin readies the scenes for
+  // it, and readies them again for the real start.
+  shell_begin(0);
+  shell_draw_frame_at(0, 0);
   enter(waiting_for_click);
   // The browser paces the frames (0: every animation frame); main never returns, so all state is static.
   emscripten_set_main_loop(web_iteration, 0, 1);
