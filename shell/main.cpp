@@ -123,6 +123,9 @@ int open_enlarged(int w, int h, Uint32 flags, int n) {
 // The window's icon, drawn by the demo: the star of the star field, 32x32 on a transparent ground. SDL takes
 // it only before the first mode is set, so it is drawn into the second buffer before any frame is.
 void set_window_icon() {
+#if defined(__EMSCRIPTEN__)
+  return;  // a page has its favicon instead, and its SDL keeps no colour keys
+#endif
   if (!c1) return;
   constexpr int side = 32;
   constexpr uint8_t ground = 255;
