@@ -2,11 +2,7 @@
 # PNG still, a progress bar only on a terminal, and a missing, failing or lying ffmpeg that leaves no file
 # and says so in one line.
 set -u
-build=$1
-cap="$build/jiverocket-capture"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/check_lib.sh"
+. "$(dirname "$0")/capture_lib.sh"
 command -v ffmpeg >/dev/null || { echo "FAIL ffmpeg is not installed (tools/setup.sh installs it)"; exit 1; }
 cd "$build" || exit 1
 

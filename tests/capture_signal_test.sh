@@ -2,11 +2,7 @@
 # whose header tells its true length, and no half-written frame or video left behind; an encoder that never
 # reads and shrugs off SIGTERM is stopped with it.
 set -u
-build=$1
-cap="$build/jiverocket-capture"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/check_lib.sh"
+. "$(dirname "$0")/capture_lib.sh"
 wav_true() {  # the RIFF and data sizes of WAV $1 agree with its length
   local size
   size=$(stat -c %s "$1")

@@ -1,11 +1,7 @@
 # The capture program: identical runs, a sound WAV header and length, framed pictures, position times, and
 # outputs and options that are wrong found before any work starts.
 set -u
-build=$1
-cap="$build/jiverocket-capture"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/check_lib.sh"
+. "$(dirname "$0")/capture_lib.sh"
 
 cd "$build" || exit 1
 for run in a b; do

@@ -6,6 +6,7 @@
 #include "cap_video.h"
 #include "cap_wav.h"
 #include "cool_mzx.h"
+#include "host.h"
 #include "main.h"
 #include "offline.h"
 #include <SDL.h>
@@ -101,16 +102,7 @@ static void install_stop_handlers() {
 }
 
 // A whole decimal number in low..high, or -1.
-static int64_t parse_number(const char* text, int64_t low, int64_t high) {
-  if (!*text) return -1;
-  int64_t v = 0;
-  for (const char* p = text; *p; p++) {
-    if (*p < '0' || *p > '9') return -1;
-    v = v * 10 + (*p - '0');
-    if (v > high) return -1;
-  }
-  return v < low ? -1 : v;
-}
+static int64_t parse_number(const char* text, int64_t low, int64_t high) { return shell_whole_number(text, low, high); }
 
 // Millisecond times, comma separated, each turned into the frame a video at fps shows at that time.
 static bool parse_times(const char* text, int fps, std::set<uint64_t>* frames) {
