@@ -219,10 +219,8 @@ if [ -n "$deb" ]; then
     echo "note: the .deb is tried unpacked, not installed (that needs root and no jiverocket installed already)"
   fi
   stop_signal=TERM plays_music "the packaged program started from an empty folder" "$work/debempty" "$games/jiverocket"
-  # The capture: started from the empty folder when it looks for data/ as the demo does, else in the
-  # package's data folder, writing into the empty one.
+  # The capture, started from the empty folder too: it looks for data/ as the demo does.
   capture_dir=$work/debempty
-  grep -qs shell_find_data "$src"/tools/capture/*.cpp || capture_dir=$(dirname "$games")/share/games/jiverocket
   (cd "$capture_dir" && timeout 120 "$games/jiverocket-capture" --png-at 0 --out "$work/debempty/shots") \
     >"$work/capture.out" 2>&1 || { cat "$work/capture.out"; fail "the packaged capture failed"; }
   [ "$(png_size "$work/debempty/shots/frame_00000.png")" = 320x240 ] ||
