@@ -149,10 +149,14 @@ promised=$(sed -n 's/.*GNU libc \([0-9][0-9.]*\) or later.*/\1/p' "$info" | head
 [ -n "$promised" ] || fail "the info text does not say which glibc it needs"
 objdump=objdump
 [ -n "$emu" ] && command -v arm-linux-gnueabi-objdump >/dev/null && objdump=arm-linux-gnueabi-objdump
-needed=$("$objdump" -T "$top"/bin/* | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
-[ -n "$needed" ] || fail "$objdump finds no glibc symbol versions in bin/"
-[ "$(printf '%s\n' "$needed" "$promised" | sort -V | tail -1)" = "$promised" ] ||
-  fail "the programs need glibc $needed, the info text promises $promised"
+if [ "$("$objdump" -p "$top/bin/jiverocket" | grep -c DYNAMIC)" -gt 0 ]; then
+  needed=$("$objdump" -T "$top"/bin/* | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
+  [ -n "$needed" ] || fail "$objdump finds no glibc symbol versions in bin/"
+  [ "$(printf '%s\n' "$needed" "$promised" | sort -V | tail -1)" = "$promised" ] ||
+    fail "the programs need glibc $needed, the info text promises $promised"
+else
+  needed="none: they are linked statically"  # the console build's programs carry their C library
+fi
 echo "ok: the top folder has the launcher, the info text (glibc $promised; the programs need $needed), file_id.diz and a $size screenshot"
 if [ -z "$emu" ]; then
   mkdir -p "$work/empty"
