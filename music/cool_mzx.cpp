@@ -46,6 +46,7 @@ static bool laite_is_offline = false;       // mzx_open_offline: no device, no c
 // acquire: a reader that saw one new word then sees the odd count that came before it (no fences, which
 // ThreadSanitizer cannot follow).
 static constexpr uint32_t history_size = 128;
+static constexpr int32_t before_first_tick = -37;  // the position mzx_get leaves: row 63 of position -1
 struct tick_record {
   std::atomic<uint32_t> start;
   std::atomic<int32_t> position;
@@ -286,11 +287,11 @@ uint32_t mzx_samples_out_at(uint32_t* ticks) {
 }
 
 int32_t mzx_position_at(uint32_t sample) {
-  int32_t found = -37;
+  int32_t found = before_first_tick;
   read_history([&] {
     const uint32_t n = history_count.load(std::memory_order_acquire);
     const uint32_t kept = n < history_size ? n : history_size;
-    found = -37;
+    found = before_first_tick;
     for (uint32_t k = 1; k <= kept; k++) {
       const tick_record& r = history[(n - k) % history_size];
       const int32_t position = r.position.load(std::memory_order_acquire);

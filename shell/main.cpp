@@ -120,6 +120,15 @@ int open_enlarged(int w, int h, Uint32 flags, int n) {
   return 0;
 }
 
+// The display's size is known and takes the 320x240 screen at least once.
+bool display_known() { return display_w >= screen_w && display_h >= screen_h; }
+
+// Full screen on a desktop keeps the display's mode: the screen fills it at the largest whole scale,
+// centred on black.
+int open_filling_display() {
+  return open_enlarged(display_w, display_h, SDL_FULLSCREEN, std::min(display_w / screen_w, display_h / screen_h));
+}
+
 // The window's icon, drawn by the demo: the star of the star field, 32x32 on a transparent ground. SDL takes
 // it only before the first mode is set, so it is drawn into the second buffer before any frame is.
 void set_window_icon() {
@@ -220,12 +229,7 @@ int shell_desktop() {
 int shell_set_mode(int window) {
   scr_is_own = false;
   full_screen = !window;
-  if (!window && shell_desktop() && display_w >= screen_w && display_h >= screen_h) {
-    // Full screen on a desktop keeps the display's mode: the screen fills it at the largest whole scale,
-    // centred on black.
-    const int n = std::min(display_w / screen_w, display_h / screen_h);
-    return open_enlarged(display_w, display_h, SDL_FULLSCREEN, n);
-  }
+  if (!window && shell_desktop() && display_known()) return open_filling_display();
   if (shell_scale > 1) {
     // An enlarged window: each frame is copied to it with every pixel repeated shell_scale times.
     return open_enlarged(screen_w * shell_scale, screen_h * shell_scale, 0, shell_scale);
@@ -253,8 +257,7 @@ int shell_toggle_full_screen() {
     scr_is_own = true;
   }
   full_screen = !full_screen;
-  if (full_screen && display_w >= screen_w && display_h >= screen_h)
-    return open_enlarged(display_w, display_h, SDL_FULLSCREEN, std::min(display_w / screen_w, display_h / screen_h));
+  if (full_screen && display_known()) return open_filling_display();
   full_screen = false;
   return open_enlarged(screen_w * shell_scale, screen_h * shell_scale, 0, shell_scale);
 }

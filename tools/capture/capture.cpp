@@ -101,8 +101,6 @@ static void install_stop_handlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// A whole decimal number in low..high, or -1.
-static int64_t parse_number(const char* text, int64_t low, int64_t high) { return shell_whole_number(text, low, high); }
 
 // Millisecond times, comma separated, each turned into the frame a video at fps shows at that time.
 static bool parse_times(const char* text, int fps, std::set<uint64_t>* frames) {
@@ -111,7 +109,7 @@ static bool parse_times(const char* text, int fps, std::set<uint64_t>* frames) {
   while (true) {
     size_t comma = list.find(',', start);
     std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    int64_t t = parse_number(item.c_str(), 0, static_cast<int64_t>(default_limit_ms));
+    int64_t t = shell_whole_number(item.c_str(), 0, static_cast<int64_t>(default_limit_ms));
     if (t < 0) return false;
     frames->insert(static_cast<uint64_t>(t) * static_cast<uint64_t>(fps) / 1000);
     if (comma == std::string::npos) return true;
@@ -133,11 +131,11 @@ static int parse_options(int argc, char** argv, capture_options* o) {
     // An empty name would quietly mean another output, or none.
     if (takes_value && !*argv[i + 1]) return usage_error(a + " needs a value that is not empty");
     if (a == "--fps") {
-      int64_t v = parse_number(argv[++i], 1, 1000);
+      int64_t v = shell_whole_number(argv[++i], 1, 1000);
       if (v < 0) return usage_error("--fps takes a whole number from 1 to 1000");
       o->fps = static_cast<int>(v);
     } else if (a == "--seconds") {
-      int64_t v = parse_number(argv[++i], 1, static_cast<int64_t>(default_limit_ms / 1000));
+      int64_t v = shell_whole_number(argv[++i], 1, static_cast<int64_t>(default_limit_ms / 1000));
       if (v < 0) return usage_error("--seconds takes a whole number from 1 to 1800");
       o->limit_ms = static_cast<uint64_t>(v) * 1000;
     } else if (a == "--out") {
@@ -148,7 +146,7 @@ static int parse_options(int argc, char** argv, capture_options* o) {
     } else if (a == "--mp4") {
       o->mp4 = argv[++i];
     } else if (a == "--scale") {
-      int64_t v = parse_number(argv[++i], 1, cap_video_max_scale);
+      int64_t v = shell_whole_number(argv[++i], 1, cap_video_max_scale);
       if (v < 0) return usage_error("--scale takes a whole number from 1 to 9");
       o->scale = static_cast<int>(v);
       o->scale_given = true;
