@@ -1,6 +1,10 @@
 // One whole frame of each scene with the demo's own data: the timeline's drawing plus the presentation, the
 // figure that decides the frame rate on the handheld.
-#include "main.h"
+#include "shell_state.h"
+#include "shell_screen.h"
+#include "shell_startup.h"
+#include "shell_loop.h"
+#include "present.h"
 #include "timeline.h"
 
 #include <SDL.h>

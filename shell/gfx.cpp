@@ -1,6 +1,6 @@
 // Palette and placement helpers of the scenes.
 #include "gfx.h"
-#include "main.h"
+#include "shell_state.h"
 #include "cgm_soft.h"
 #include <SDL.h>
 

@@ -1,6 +1,7 @@
 // The demo's entry point.
 #include "host.h"
-#include "main.h"
+#include "shell_startup.h"
+#include "shell_loop.h"
 
 int main(int argc, char** argv) {
   if (int r = shell_parse_options(argc, argv); r >= 0) return r;

@@ -1,7 +1,11 @@
 // The demo on a virtual clock: start-up without audio or timers, sound by hand, frames at their own moments.
 #include "offline.h"
 #include "cool_mzx.h"
-#include "main.h"
+#include "shell_state.h"
+#include "shell_fail.h"
+#include "shell_screen.h"
+#include "shell_startup.h"
+#include "shell_loop.h"
 #include <SDL.h>
 
 namespace {

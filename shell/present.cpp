@@ -1,7 +1,7 @@
 // Presentation: a chunky buffer through plookup onto the 320x240 screen, and that screen onto a larger window.
 #include "present.h"
 #include "gfx.h"
-#include "main.h"
+#include "shell_state.h"
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The ten scenes of the demo and the music positions they answer to.
 #include "timeline.h"
-#include "main.h"
+#include "shell_state.h"
 #include "gfx.h"
 #include "cgm_soft.h"
 #include "writeri.h"

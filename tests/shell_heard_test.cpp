@@ -2,7 +2,8 @@
 // music position played at the sample being heard, never before the first row and never going back.
 #include <gtest/gtest.h>
 #include "cool_mzx.h"
-#include "main.h"
+#include "shell_heard.h"
+#include "shell_loop.h"
 #include "pt_test_module.h"
 
 namespace {

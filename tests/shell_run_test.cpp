@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "main.h"
+#include "shell_state.h"
+#include "shell_screen.h"
+#include "shell_startup.h"
+#include "shell_loop.h"
 #include "cool_mzx.h"
 #include "cool_mzx_internal.h"
 #include "pt.h"

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include "main.h"
+#include "shell_state.h"
+#include "shell_screen.h"
+#include "shell_loop.h"
+#include "present.h"
 #include "gfx.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include "main.h"
+#include "shell_state.h"
+#include "shell_screen.h"
 #include "gfx.h"
 #include "timeline.h"
 #include "writeri.h"

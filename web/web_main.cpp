@@ -5,7 +5,12 @@
 // the music and its clock. Each frame shows the moment being heard: Web Audio schedules every buffer the
 // callback hands out at a known time of its own clock, so what is still ahead of the speaker is known.
 #include "cool_mzx.h"
-#include "main.h"
+#include "shell_state.h"
+#include "shell_fail.h"
+#include "shell_screen.h"
+#include "shell_startup.h"
+#include "shell_heard.h"
+#include "shell_loop.h"
 #include <SDL.h>
 #include <emscripten.h>
 #include <cstdint>

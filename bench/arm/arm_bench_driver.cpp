@@ -5,7 +5,8 @@
 // including the frame's sample, as the capture program does. Standard output gets one line a frame,
 // "frame F ms T position P scene S", and "samples N" at the end, which the counter's report joins with the
 // counts it took between the markers.
-#include "main.h"
+#include "shell_fail.h"
+#include "shell_loop.h"
 #include "offline.h"
 #include "timeline.h"
 #include <SDL.h>

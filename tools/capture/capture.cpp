@@ -7,7 +7,10 @@
 #include "cap_wav.h"
 #include "cool_mzx.h"
 #include "host.h"
-#include "main.h"
+#include "shell_state.h"
+#include "shell_fail.h"
+#include "shell_loop.h"
+#include "present.h"
 #include "offline.h"
 #include <SDL.h>
 #include <cerrno>

@@ -14,7 +14,7 @@
 #include "cgm_soft.h"
 #include "gfx.h"
 #include "jr_files.h"
-#include "main.h"
+#include "shell_state.h"
 #include "staraz.h"
 
 namespace {
