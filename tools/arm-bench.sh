@@ -49,7 +49,7 @@ gcc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$dir/count_plugin.so" bench/arm/
 # engine's libraries and the driver), a library function, or a marker.
 nm=arm-linux-gnueabi-nm
 own=$(for a in "$dir"/shell/libshell.a "$dir"/effects/libeffects.a "$dir"/cgm/libcgm.a "$dir"/music/libmusic.a \
-        "$dir"/sound/libsound.a "$dir"/bench/arm/CMakeFiles/arm_bench_driver.dir/*.o; do
+        "$dir"/sound/libsound.a "$dir"/armbench/CMakeFiles/arm_bench_driver.dir/*.o; do
         $nm --defined-only "$a" 2>/dev/null | awk '$2 ~ /^[TtWw]$/ {print $3}'; done | sort -u)
 $nm -n -S --defined-only "$dir/arm_bench_driver" | gawk -v own="$own" '
   BEGIN { n = split(own, names, "\n"); for (i = 1; i <= n; i++) mine[names[i]] = 1 }
@@ -71,7 +71,7 @@ $nm -n -S --defined-only "$dir/arm_bench_driver" | gawk -v own="$own" '
   ./arm_bench_driver --every "$every" > frames.txt)
 
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-[ -z "$(git status --porcelain -- cgm effects music sound shell bench/arm 2>/dev/null)" ] || commit="$commit+changes"
+[ -z "$(git status --porcelain -- cgm effects music sound shell armbench bench/arm 2>/dev/null)" ] || commit="$commit+changes"
 gawk -v markdown="$markdown" -v top="$top" -v every="$every" -v commit="$commit" '
   BEGIN { nf = 0; nc = 0; nfn = 0 }
   FILENAME ~ /frames.txt$/ { if ($1 == "frame") { frameno[nf] = $2; scene[nf++] = $8 } else if ($1 == "samples") samples = $2; next }

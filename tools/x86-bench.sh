@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The x86 instruction-count benchmark: the same whole-demo driver as the ARM one (bench/arm/), built for this
+# The x86 instruction-count benchmark: the same whole-demo driver as the ARM one (armbench/), built for this
 # machine (build-x86-bench/) and run under callgrind, which dumps its count at every frame's start and end.
 # Prints per scene the median and the heaviest frame, the audio's instructions per output sample and the
 # heaviest frame's top functions (their own instructions, without those of the functions they call).
@@ -43,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
   ./arm_bench_driver --every "$every" > "$work/frames.txt" 2> "$work/valgrind.log")
 
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-[ -z "$(git status --porcelain -- cgm effects music sound shell bench/arm 2>/dev/null)" ] || commit="$commit+changes"
+[ -z "$(git status --porcelain -- cgm effects music sound shell armbench bench/arm 2>/dev/null)" ] || commit="$commit+changes"
 # A dump made at a frame's end holds that frame; every other one (after the first, which holds the start-up)
 # holds audio buffers and the loop between them.
 ls "$work" | grep -E '^cg\.[0-9]+$' | sort -t. -k2 -n | sed "s|^|$work/|" > "$work/dumps.txt"
