@@ -11,7 +11,9 @@
 # The compiler (musl, GCC) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest) each live in a folder named
 # by a hash of their inputs: their recipe (the blocks between the recipe marks below), the source packages'
 # versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
-# unchanged one is reused. Needs root only to install missing Debian packages.
+# unchanged one is reused. Two runs at once (two checkouts) may share the cache: the stages are built under a
+# lock on it, each run in a work folder of its own; the second run waits, then reuses what the first made.
+# Needs root only to install missing Debian packages.
 set -euo pipefail
 script=$(realpath "$0")   # its recipe blocks are read for the keys
 cd "$(dirname "$0")/.."
@@ -22,6 +24,19 @@ cache=${JR_CONSOLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console}
 target=arm-linux-musleabi
 mkdir -p "$cache"
 say() { printf '=== console: %s\n' "$*"; }
+
+# --- One run at a time builds in the cache (fd 9, until the toolchain is ready); a run that builds programs
+# with a toolchain holds a shared lock on .users (fd 8), and old toolchains are removed only when no other
+# run holds it.
+exec 9>"$cache/.lock" 8>"$cache/.users"
+if ! flock -n 9; then
+  say "another run is building in $cache: waiting for it"
+  flock 9
+fi
+# Work folders left by a run that was killed: no other run can be inside one while this one holds the lock.
+rm -rf "$cache"/work.*
+work=$(mktemp -d "$cache/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 # --- The source packages, through an apt configuration of our own: the machine's apt sources are read and
 # turned into deb-src lines for the same archives and suites; nothing of the system's apt state is changed.
@@ -206,7 +221,6 @@ libraries_key=$({ echo "$compiler_key"; recipe libraries; printf '%s\n' "${versi
 prefix=$cache/toolchain-$compiler_key
 sysroot=$prefix/sysroot
 libs=$prefix/libraries-$libraries_key
-work=$cache/work
 # The compiler's own config.sub, which the libraries' older configure scripts borrow.
 gsrc_config=$prefix/share/config
 step() {  # name, package=version
@@ -218,8 +232,8 @@ if [ -f "$prefix/.complete" ]; then
   say "compiler $compiler_key is ready ($prefix)"
 else
   say "building compiler $compiler_key from ${versions[*]:0:2}"
-  rm -rf "$prefix" "$work"
-  mkdir -p "$work" "$sysroot"
+  rm -rf "$prefix"
+  mkdir -p "$sysroot"
   touch "$prefix/.console-sh"   # made here: a later run may remove it
   step musl "${versions[0]}"
   step gcc "${versions[1]}"
@@ -227,14 +241,14 @@ else
   cp "$work/gcc-src/config.sub" "$work/gcc-src/config.guess" "$gsrc_config/"
   printf '%s\n' "${versions[@]:0:2}" > "$prefix/versions"
   touch "$prefix/.complete"
-  rm -rf "$work"
+  rm -rf "${work:?}"/*
 fi
 if [ -f "$libs/.complete" ]; then
   say "libraries $libraries_key are ready ($libs)"
 else
   say "building libraries $libraries_key from ${versions[*]:2}"
-  rm -rf "$libs" "$work"
-  mkdir -p "$work" "$libs"
+  rm -rf "$libs"
+  mkdir -p "$libs"
   touch "$libs/.console-sh"
   step kernel_headers "linux-libc-dev-armel-cross=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)"
   step zlib "${versions[2]}"
@@ -244,12 +258,17 @@ else
   step googletest "${versions[6]}"
   printf '%s\n' "${versions[@]:2}" > "$libs/versions"
   touch "$libs/.complete"
-  rm -rf "$work"
 fi
-# Compilers and libraries that this script made for other recipes or sources go; nothing else is touched.
-for old in "$cache"/toolchain-* "$prefix"/libraries-*; do
-  if [ "$old" != "$prefix" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then rm -rf "$old"; fi
-done
+rm -rf "$work"
+# Compilers and libraries that this script made for other recipes or sources go, when no other run is
+# building with one; nothing else is touched.
+if flock -n -x 8; then
+  for old in "$cache"/toolchain-* "$prefix"/libraries-*; do
+    if [ "$old" != "$prefix" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then rm -rf "$old"; fi
+  done
+fi
+flock -s 8   # this run builds with $prefix and $libs from here on
+flock -u 9
 [ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
 
 # --- The programs and the tests, with the toolchain just made or found.
