@@ -221,10 +221,10 @@ build_libxmp() { autotools "$(unpack "$1")"; }
 # SDL 1.2 with the frame buffer, OSS and the dummy drivers only: no X11, no sound servers, no OpenGL. No
 # threads either (the old-ABI C library can make none): SDL_OpenAudio then fails, as its audio thread cannot
 # start, and the program feeds the sound device itself. The frame buffer driver draws without a console
-# terminal too (tools/console-patches/sdl-fbcon-without-tty.patch).
+# terminal or a mouse too (tools/console-patches/sdl-fbcon-without-tty-or-mouse.patch).
 build_sdl() {
   local d; d=$(unpack "$1")
-  patch -d "$d" -p1 -s < "$patches/sdl-fbcon-without-tty.patch" || return 1
+  patch -d "$d" -p1 -s < "$patches/sdl-fbcon-without-tty-or-mouse.patch" || return 1
   autotools "$d" --enable-video-fbcon --enable-video-dummy --enable-audio-oss --enable-diskaudio \
     --enable-dummyaudio --enable-joystick --enable-input-events --disable-threads --disable-pthreads \
     --disable-video-x11 --disable-x11-shared --disable-dga --disable-video-dga --disable-video-opengl \
