@@ -103,8 +103,13 @@ int shell_open_screen(int window) {
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   display_w = info ? info->current_w : 0;
   display_h = info ? info->current_h : 0;
+  if (shell_scale_fit) {
+    int area_w, area_h;
+    shell_work_area(display_w, display_h, &area_w, &area_h);
+    shell_scale = shell_fit_scale(area_w, area_h);
+  }
   if (shell_desktop()) set_window_icon();
-  return shell_set_mode(window || shell_scale > 1);
+  return shell_set_mode(window || shell_scale > 1 || shell_scale_fit);
 }
 
 int shell_desktop() {
