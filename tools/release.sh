@@ -48,21 +48,15 @@ arm_tgz=$(pack build-arm CPackConfig.cmake)
 console=$(pack build-console CPackConsoleConfig.cmake)
 rm -rf "$out/.pack" "$out/.pack.log"
 
-# The page: build-web/'s four files and a few lines on serving them, under one folder.
-web_name=jiverocket-$version-web
-mkdir -p "$out/.web/$web_name"
-cp build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data "$out/.web/$web_name/"
-cp build/packaging/web-README.txt "$out/.web/$web_name/README.txt"
-(cd "$out/.web" && cmake -E tar cf "../$web_name.zip" --format=zip "$web_name")
-rm -rf "$out/.web"
-web=$out/$web_name.zip
+# The page: build-web/'s files and a few lines on serving them, under one folder (as the browser test packs it).
+web=$(bash tools/web-zip.sh build-web build/packaging/web-README.txt "$out")
+web=$out/$(basename "$web")
 
 echo "=== lintian ==="
 # Errors stop the release; the warnings that remain are listed in docs/release.md with their reasons.
 lintian --no-tag-display-limit "$deb" | tee "$out/lintian.txt" >&2 || true
 if grep -q '^E:' "$out/lintian.txt"; then echo "lintian finds errors in $deb" >&2; exit 1; fi
 rm -f "$out/lintian.txt"
-(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
 
 echo "=== checking the packages ==="
 here=$(pwd)
@@ -70,4 +64,7 @@ here=$(pwd)
   ctest -R '^release_test$' --output-on-failure)
 (cd build-arm && JR_RELEASE_TGZ=$here/$arm_tgz JR_RELEASE_CONSOLE=$here/$console \
   ctest -R '^release_test$' --output-on-failure)
+
+# The checksums come last: a dist/ with SHA256SUMS is one whose every check passed.
+(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
 printf '%s\n' "$deb" "$tgz" "$arm_tgz" "$console" "$web" "$out/SHA256SUMS"

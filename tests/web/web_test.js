@@ -301,12 +301,13 @@ async function main() {
         `with sound blocked the demo plays on (tid ${blockedShot.tid} ms, position ${blockedShot.position})`);
   await strict.close();
 
-  // Opened from a file, the page cannot read its own data: it says how to serve it.
+  // Opened from a file, the page cannot read its own data: it says how to serve the folder it is in, with a
+  // command that needs nothing of the source tree.
   const fromFile = await browser.newPage();
   await fromFile.goto('file://' + path.resolve(pageDir, 'index.html'));
-  const fileNotice = await fromFile.waitForFunction(() => /tools\/web\.sh --serve/.test(document.getElementById('notice').textContent), null, { timeout: 10000 })
+  const fileNotice = await fromFile.waitForFunction(() => /python3 -m http\.server/.test(document.getElementById('notice').textContent), null, { timeout: 10000 })
     .then(() => fromFile.evaluate(() => document.getElementById('notice').textContent)).catch(() => '');
-  check(/http/.test(fileNotice), `opened from a file the page says "${fileNotice}"`);
+  check(/http:\/\/127\.0\.0\.1:8000\//.test(fileNotice) && !/tools\//.test(fileNotice), `opened from a file the page says "${fileNotice}"`);
   await fromFile.close();
 
   // The scale at other pixel ratios, on a phone, after a resize and a rotation, and full screen by either name.
