@@ -148,6 +148,10 @@ bool x11_work_area(int* w, int* h) {
   return found;
 #endif
 }
+
+// ALSA's own error printer, which says on stderr every step of a failed probe (no card, no "default" device)
+// before SDL moves on or gives up; the demo says what came of it in its own line.
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
 int shell_scale = 1;
@@ -216,6 +220,17 @@ int shell_fit_scale(int area_w, int area_h) {
   const int w = area_w - 2 * fit_frame, h = area_h - fit_title_bar - fit_frame;
   int n = std::min(w / 320, h / 240);
   return n < 1 ? 1 : n > scale_max ? scale_max : n;
+}
+
+void shell_quiet_sound_library() {
+#if !defined(__EMSCRIPTEN__)
+  // The library SDL plays through: the same one, loaded or not yet, and kept loaded for the handler's sake.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using handler_t = void (*)(const char*, int, const char*, int, const char*, ...);
+  using set_t = int (*)(handler_t);
+  if (auto set = reinterpret_cast<set_t>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_says_nothing);
+#endif
 }
 
 void shell_work_area(int display_w, int display_h, int* area_w, int* area_h) {

@@ -20,6 +20,9 @@ extern int shell_latency_ms;
 // --help or --version); every other argument is left to the window rule. -1 to go on; 0 after printing
 // usage or version; 1 after printing what is wrong with a value.
 int shell_parse_options(int argc, char** argv);
+// Keeps ALSA's library from printing its probe's errors on stderr (SDL opens the sound through it where it
+// is installed); what becomes of the sound is still said in the demo's own line. Call before SDL_Init.
+void shell_quiet_sound_library();
 // The largest whole scale (1..8) whose window, with a title bar and a frame, fits a free area of
 // area_w x area_h pixels; 1 when none does or the area is unknown (0).
 int shell_fit_scale(int area_w, int area_h);

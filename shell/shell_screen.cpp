@@ -93,6 +93,7 @@ int shell_wants_window(int argc, char** argv) {
 }
 
 int shell_open_screen(int window) {
+  shell_quiet_sound_library();
   if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
   char driver[32] = "";
   if (SDL_VideoDriverName(driver, sizeof driver) && shell_text_mode_driver(driver) && !std::getenv("SDL_VIDEODRIVER")) {

@@ -53,6 +53,21 @@ else
     test "$rc $(wc -l <"$work/err") $(grep -c 'jiverocket-capture --mp4' "$work/err") $(stat -c %s "$work/out")" = "1 1 1 0"
 fi
 
+# ALSA's probe keeps quiet: with a configuration that names no device, ALSA's library would print its every
+# step; the demo's one line on the sound is all there is.
+: >"$work/empty.conf"
+env --default-signal=TERM ALSA_CONFIG_PATH="$work/empty.conf" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa \
+  ${JR_EMULATOR:-} "$demo_bin" </dev/null >/dev/null 2>"$work/err" &
+demo=$!
+for i in $(seq 1 600); do
+  grep -q 'no sound' "$work/err" && break
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.1
+done
+kill -s TERM "$demo" 2>/dev/null; wait "$demo"
+check "no sound device: one line from the demo, no ALSA lines ($(head -c 300 "$work/err" | tr '\n' '|'))" \
+  test "$(wc -l <"$work/err") $(grep -c '^jiverocket: no sound: .*playing on without sound$' "$work/err")" = "1 1"
+
 # SIGINT and SIGTERM end the demo with 128 + the signal, after shutting SDL down; the menu is not started.
 for sig in INT:130 TERM:143; do
   name=${sig%%:*}

@@ -16,11 +16,28 @@ installed_deb=0
 cleanup() {
   # A package this test installed into the machine is removed again, even when a check failed.
   [ "$installed_deb" = 1 ] && dpkg -r jiverocket >/dev/null 2>&1
+  [ -n "${XVFB_PID:-}" ] && xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/xvfb_lib.sh"
+# The size of the window a program opens on the private X screen, once it shows one, into $size (not
+# through a command substitution: its subshell would put the program in no process group of its own); the
+# program is ended.
+window_size() {  # folder to start in, command...
+  local dir=$1 pid id
+  size=none
+  shift
+  (cd "$dir" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$@") >"$work/win.out" 2>"$work/win.err" &
+  pid=$!
+  if wait_for_window "Jive Rocket" 120 "$pid"; then
+    id=$(xdotool search --name "Jive Rocket" | head -n 1)
+    size=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  fi
+  kill -9 -- -"$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+}
 version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 data_files=$(cd "$src/data" && ls)
@@ -160,6 +177,12 @@ echo "ok: the top folder has the launcher, the info text (glibc $promised; the p
 if [ -z "$emu" ]; then
   mkdir -p "$work/empty"
   plays_music "the archive's launcher started from an empty folder" "$work/empty" "$top/jiverocket"
+  # Through a link in another folder, itself reached through a relative link: the launcher finds its own.
+  mkdir -p "$work/links/bin"
+  ln -s "$top/jiverocket" "$work/links/jr"
+  ln -s ../jr "$work/links/bin/jiverocket"
+  plays_music "the archive's launcher started through two links" "$work/empty" "$work/links/bin/jiverocket"
+  plays_music "the archive's launcher found on PATH" "$work/empty" env PATH="$work/links/bin:$PATH" jiverocket
 fi
 
 # --- the Debian package (the machine's own architecture only) ---
@@ -183,8 +206,9 @@ if [ -n "$deb" ]; then
   { [ -x "$r/usr/games/jiverocket" ] && [ -x "$r/usr/games/jiverocket-capture" ]; } || fail "the .deb has no programs in /usr/games"
   same_data "$r/usr/share/games/jiverocket/data"
   desktop=$r/usr/share/applications/jiverocket.desktop
-  { grep -qx 'Exec=jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
-    fail "no menu entry that starts the demo with its icon"
+  # The program by its full path: root's PATH, for one, has no /usr/games.
+  { grep -qx 'Exec=/usr/games/jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
+    fail "no menu entry that starts the demo by its full path with its icon"
   icons=0
   for icon in "$r"/usr/share/icons/hicolor/*/apps/jiverocket.png; do
     [ "$(png_size "$icon")" = "$(basename "$(dirname "$(dirname "$icon")")")" ] || fail "$icon is not a PNG of its folder's size"
@@ -229,6 +253,23 @@ if [ -n "$deb" ]; then
   [ "$(png_size "$work/debempty/shots/frame_00000.png")" = 320x240 ] ||
     { ls -R "$work/debempty"; fail "the packaged capture wrote no 320x240 still"; }
   echo "ok: the packaged capture wrote its first frame as a still (started in $capture_dir)"
+  # On a 1280x800 screen: a bare -w is 320x240; --scale fit is the largest whole scale whose framed window
+  # fits, 2 with no work area named (800 less a panel, a title bar and a frame), 3 where the whole screen is.
+  if command -v Xvfb >/dev/null && xvfb_start 1280x800x24; then
+    window_size "$work/debempty" "$games/jiverocket" -w
+    [ "$size" = 320x240 ] || { cat "$work/win.err"; fail "the packaged program's -w opened a $size window, not 320x240"; }
+    window_size "$work/debempty" "$games/jiverocket" -w --scale fit
+    [ "$size" = 640x480 ] || { cat "$work/win.err"; fail "the packaged program's --scale fit opened a $size window, not 640x480"; }
+    xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1280, 800"
+    window_size "$work/debempty" "$games/jiverocket" -w --scale fit
+    [ "$size" = 960x720 ] || { cat "$work/win.err"; fail "with the whole screen free --scale fit opened a $size window, not 960x720"; }
+    window_size "$work/debempty" "$top/jiverocket" -w
+    [ "$size" = 960x720 ] || { cat "$work/win.err"; fail "the archive's launcher -w opened a $size window, not 960x720"; }
+    xvfb_stop; XVFB_PID=
+    echo "ok: on a 1280x800 screen -w opens 320x240, --scale fit 640x480 (960x720 with the whole screen free), the launcher's -w fits too"
+  else
+    echo "note: no Xvfb here; the window's fit is not tried"
+  fi
   if [ "$installed_deb" = 1 ]; then
     dpkg -r jiverocket >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r jiverocket"; }
     installed_deb=0

@@ -76,4 +76,5 @@ const { execFileSync } = require('child_process');
   await browser.close();
 })();
 SCRIPT
+kill -- -"$server" 2>/dev/null; wait "$server" 2>/dev/null; server=
 echo "ok: $(basename "$zip") unpacks into $web_name and its page starts when served"
