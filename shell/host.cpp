@@ -149,9 +149,11 @@ bool x11_work_area(int* w, int* h) {
 #endif
 }
 
+#if !defined(__EMSCRIPTEN__)
 // ALSA's own error printer, which says on stderr every step of a failed probe (no card, no "default" device)
 // before SDL moves on or gives up; the demo says what came of it in its own line.
 void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
 }  // namespace
 
 int shell_scale = 1;

@@ -145,17 +145,28 @@ mkdir -p "$work/elsewhere"
 plays_music "the unpacked program started elsewhere" "$work/elsewhere" $emu "$top/bin/jiverocket"
 
 # --- the archive's top folder: launcher, info text, short description, screenshot ---
-for f in jiverocket README.txt file_id.diz screenshot.png; do [ -e "$top/$f" ] || fail "the archive's top folder lacks $f"; done
+for f in jiverocket README.txt file_id.diz screenshot.png scenes.png; do [ -e "$top/$f" ] || fail "the archive's top folder lacks $f"; done
 { [ -x "$top/jiverocket" ] && [ "$(head -1 "$top/jiverocket")" = '#!/bin/sh' ] && sh -n "$top/jiverocket"; } ||
   fail "the launcher at the top is not an executable sh script"
 size=$(png_size "$top/screenshot.png")
-[ -n "$size" ] || fail "screenshot.png is not a PNG"
+[ "$size" = 320x240 ] || fail "screenshot.png is not a PNG of the demo's own 320x240 ($size)"
 info=$top/README.txt
 grep -q "^Jive Rocket $version" "$info" || fail "the info text does not name the version $version"
 # Credits for code, music, pictures and font, each with its licence, and how to start it.
 for line in '^Code: .*MIT' '^Music: .*CC0' '^Pictures and line drawings: .*public-domain' \
   '^Font: .*SIL Open Font License' "^ *$name/jiverocket -w"; do
   grep -Eq "$line" "$info" || fail "the info text has no line matching $line"
+done
+# The group, the release's date and the greetings, as the demo shows them (its writer draws capitals), in
+# the info text and the short description; the greetings are read from the demo's own table.
+greetings=$(sed -n '/^static const char\* const kriit/,/};/p' "$src/shell/timeline.cpp" | grep -o '"[a-z0-9]\+"' |
+  tr -d '"' | tr a-z A-Z)
+[ "$(wc -w <<<"$greetings")" -ge 5 ] || fail "no greetings found in shell/timeline.cpp"
+for text in "$info" "$top/file_id.diz"; do
+  grep -q 'PLONK SQUAD' "$text" || fail "$(basename "$text") does not name the group PLONK SQUAD"
+  grep -Eq '(20[0-9][0-9]-[01][0-9]-[0-3][0-9]|[0-9]+ (January|February|March|April|May|June|July|August|September|October|November|December) 20[0-9][0-9])' "$text" ||
+    fail "$(basename "$text") gives no release date"
+  for g in $greetings; do grep -qw "$g" "$text" || fail "$(basename "$text") does not greet $g"; done
 done
 { [ "$(wc -l <"$top/file_id.diz")" -le 10 ] &&
   [ "$(awk '{ if (length > n) n = length } END { print n }' "$top/file_id.diz")" -le 45 ]; } ||
@@ -209,6 +220,12 @@ if [ -n "$deb" ]; then
   # The program by its full path: root's PATH, for one, has no /usr/games.
   { grep -qx 'Exec=/usr/games/jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
     fail "no menu entry that starts the demo by its full path with its icon"
+  metainfo=$r/usr/share/metainfo/org.example.jiverocket.metainfo.xml
+  [ -f "$metainfo" ] || fail "the .deb has no AppStream metainfo"
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.txt" 2>&1 || { cat "$work/appstream.txt"; fail "appstreamcli validate finds errors in the metainfo"; }
+    echo "ok: appstreamcli validate: $(tail -1 "$work/appstream.txt")"
+  fi
   icons=0
   for icon in "$r"/usr/share/icons/hicolor/*/apps/jiverocket.png; do
     [ "$(png_size "$icon")" = "$(basename "$(dirname "$(dirname "$icon")")")" ] || fail "$icon is not a PNG of its folder's size"

@@ -34,6 +34,12 @@ if ! diff -rq "$out/icons" packaging/icons >/dev/null; then
   echo "note: the demo now draws other desktop icons; refresh them with: bash packaging/icon.sh build --sizes" >&2
 fi
 rm -rf "$out/icons"
+# So is the archives' screenshot: the demo's frame at 20 s, at its own 320x240.
+(cd build && ./jiverocket-capture --png-at 20000 --seconds 21 --out "../$out/shot" --wav "../$out/shot/sound.wav" >/dev/null)
+if ! cmp -s "$out"/shot/frame_*.png docs/screenshot.png; then
+  echo "note: the demo now draws another frame at 20 s; refresh docs/screenshot.png from: build/jiverocket-capture --png-at 20000" >&2
+fi
+rm -rf "$out/shot"
 
 pack() {  # build folder, CPack configuration: moves the package it makes into $out and prints its path
   cpack --config "$1/$2" -B "$out/.pack" >"$out/.pack.log" 2>&1 || { cat "$out/.pack.log" >&2; exit 1; }
