@@ -236,6 +236,12 @@ async function main() {
         `(worst ${figures.animation.worst.toFixed(1)} ms over ${figures.animation.frames} frames)`);
   check(inStep.length >= 2 && inStep.length === figures.changes.length && Math.abs(figures.worstChange) <= SYNC_LIMIT_MS,
         `each scene change comes within ${SYNC_LIMIT_MS} ms of its sound (${figures.changes.length} changes, worst ${figures.worstChange.toFixed(1)} ms)`);
+  // How late the new scene shows after its sample, as the viewer sees it: the median over the first three.
+  const firstThree = figures.changes.slice(0, 3).map(c => c.first);
+  const lateMedian = firstThree.length === 3 ? [...firstThree].sort((x, y) => x - y)[1] : NaN;
+  check(Math.abs(figures.animation.median) <= SYNC_LIMIT_MS && Math.abs(lateMedian) <= SYNC_LIMIT_MS,
+        `as shown, the motion (median ${figures.animation.median.toFixed(1)} ms over the frames) and the first three scene ` +
+        `changes (median ${Number.isFinite(lateMedian) ? lateMedian.toFixed(1) : lateMedian} ms after their sound) are within ${SYNC_LIMIT_MS} ms`);
 
 
   // Without Web Audio the demo plays on the silent device, whose ticks the frame loop runs by the clock:
