@@ -250,10 +250,12 @@ if [ -n "$deb" ]; then
 
   # Installed into the machine (as root, when no other jiverocket is installed there, one test at a time),
   # else unpacked into a folder of its own: the program finds its data from its games/ folder either way.
+  # Another checkout's test holding the lock for two minutes sends this one the unpacked way, well inside
+  # the test's own time limit.
   mkdir -p "$work/debempty"
   games=$r/usr/games
   if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed' &&
-     [ -d /run/lock ] && exec 9>/run/lock/jiverocket-release-test.lock && flock -w 600 9 &&
+     [ -d /run/lock ] && exec 9>/run/lock/jiverocket-release-test.lock && flock -w 120 9 &&
      ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed'; then
     installed_deb=1
     dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $deb"; }
