@@ -35,7 +35,11 @@ set(JR_DEB_MAINTAINER "the Jive Rocket developers <jiverocket@example.org>" CACH
 # the same on every run (gzip -n keeps no name or time).
 set(JR_MAN_DATA_DIR ${jr_data_dir})
 configure_file(${jr_pack_dir}/jiverocket.6 ${jr_out}/jiverocket.6 @ONLY)
+# The release's date: in the texts, the software centres' description and (as RFC 2822) the changelog.
+set(JR_RELEASE_DATE 2026-12-31)
+set(JR_RELEASE_DATE_TEXT "31 December 2026")
 configure_file(${jr_pack_dir}/info.txt.in ${jr_out}/README.txt @ONLY)
+configure_file(${jr_pack_dir}/jiverocket.metainfo.xml.in ${jr_out}/org.example.jiverocket.metainfo.xml @ONLY)
 configure_file(${jr_pack_dir}/file_id.diz.in ${jr_out}/file_id.diz @ONLY)
 configure_file(${jr_pack_dir}/web-info.txt.in ${jr_out}/web-README.txt @ONLY)
 configure_file(${jr_pack_dir}/changelog.in ${jr_out}/changelog @ONLY)
@@ -89,11 +93,12 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${jr_doc_dir}/assets C
   FILES_MATCHING PATTERN "LICENSES.md" PATTERN "OFL.txt"
   REGEX "^${CMAKE_SOURCE_DIR}/assets/LICENSES.md$" EXCLUDE)
 
-# The archive's top folder: the launcher, the info text, the short description and a screenshot. Only the
+# The archive's top folder: the launcher, the info text, the short description, a screenshot at the demo's
+# own size (its frame at 20 s, which tools/release.sh compares with the demo's) and the ten scenes. Only the
 # archives ask for them; a plain install leaves its prefix as it was.
 install(PROGRAMS ${jr_pack_dir}/launcher.sh DESTINATION . RENAME jiverocket COMPONENT archive EXCLUDE_FROM_ALL)
 install(FILES ${jr_out}/README.txt ${jr_out}/file_id.diz DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/scenes.png DESTINATION . RENAME screenshot.png
+install(FILES ${CMAKE_SOURCE_DIR}/docs/screenshot.png ${CMAKE_SOURCE_DIR}/docs/scenes.png DESTINATION .
   COMPONENT archive EXCLUDE_FROM_ALL)
 
 # The Debian games layout, below /usr: programs in games/, data in share/games/jiverocket/data, which the
@@ -110,6 +115,7 @@ endif()
 install(FILES ${jr_out}/copyright ${jr_out}/changelog.gz DESTINATION share/doc/jiverocket
   COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${jr_pack_dir}/jiverocket.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${jr_out}/org.example.jiverocket.metainfo.xml DESTINATION share/metainfo COMPONENT deb EXCLUDE_FROM_ALL)
 file(GLOB jr_icons ${jr_pack_dir}/icons/jiverocket-*.png)
 foreach(icon ${jr_icons})
   string(REGEX MATCH "([0-9]+)\\.png$" size ${icon})

@@ -1,12 +1,16 @@
 // The demo's side of the host: command line, display check, stop signals, data folder search, frame pacing.
 #include "host.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +19,12 @@ constexpr int scale_max = 8;
 constexpr int latency_max = 1000;
 constexpr uint32_t frame_thirds = 50;  // a frame at 60 a second lasts 50 thirds of a millisecond
 constexpr const char* usage_text =
-    "usage: jiverocket [-w] [--scale N]\n"
+    "usage: jiverocket [-w] [--scale N|fit] [--latency MS]\n"
     "       jiverocket --help | --version\n"
     "Plays the demo full screen, or in a window with -w (or under a program name ending in w).\n"
-    "  -w          a window instead of the full screen\n"
+    "  -w          a window instead of the full screen (320x240 unless --scale says otherwise)\n"
     "  --scale N   a window N times as large (1..8), pixels copied exactly; also JR_SCALE=N\n"
+    "  --scale fit the window of the largest whole scale that fits the desktop's free area; also JR_SCALE=fit\n"
     "  --latency MS  how late the system plays the sound after SDL's buffer (0..1000, default 0), so the\n"
     "              picture waits for it; also JR_LATENCY_MS=MS\n"
     "  --help, -h  this text\n"
@@ -35,10 +40,18 @@ void on_stop_signal(int signal) { caught = signal; }
 
 int parse_number(const char* text, int low, int high) { return static_cast<int>(shell_whole_number(text, low, high)); }
 
-// A scale in 1..scale_max, or 0.
+// A scale in 1..scale_max, or scale_fit for "fit", or 0.
+constexpr int scale_fit = -1;
 int parse_scale(const char* text) {
+  if (text && !std::strcmp(text, "fit")) return scale_fit;
   const int v = parse_number(text, 1, scale_max);
   return v < 0 ? 0 : v;
+}
+
+// Sets the scale from what parse_scale read (non-zero).
+void take_scale(int v) {
+  shell_scale_fit = v == scale_fit;
+  shell_scale = shell_scale_fit ? 1 : v;
 }
 
 int bad_number(const char* where, const char* text, int low, int high) {
@@ -46,7 +59,11 @@ int bad_number(const char* where, const char* text, int low, int high) {
   return 1;
 }
 
-int bad_scale(const char* where, const char* text) { return bad_number(where, text, 1, scale_max); }
+int bad_scale(const char* where, const char* text) {
+  std::fprintf(stderr, "jiverocket: %s takes a whole number from 1 to %d or \"fit\", not \"%s\"\n", where, scale_max,
+               text);
+  return 1;
+}
 
 int bad_latency(const char* where, const char* text) { return bad_number(where, text, 0, latency_max); }
 
@@ -74,9 +91,73 @@ int paced_driver(const char* name) {
     if (!std::strcmp(name, d)) return 1;
   return 0;
 }
+
+// What a window takes beyond its picture, and what a panel takes of a screen, when the desktop names no work
+// area: a title bar, a frame on the other three sides, a panel along one edge.
+constexpr int fit_title_bar = 40;
+constexpr int fit_frame = 10;
+constexpr int fit_panel = 48;
+
+// The width and height of the X desktop's work area (the screen less its panels, _NET_WORKAREA of the root
+// window), when SDL draws on X and the window manager names one. libX11 is loaded here, not linked: SDL loads
+// it already where it draws on X, and the program needs it nowhere else.
+bool x11_work_area(int* w, int* h) {
+#if defined(__EMSCRIPTEN__)
+  (void)w, (void)h;
+  return false;
+#else
+  char driver[32] = "";
+  if (!SDL_VideoDriverName(driver, sizeof driver) || std::strcmp(driver, "x11") != 0) return false;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!x11) return false;
+  using open_t = void* (*)(const char*);
+  using close_t = int (*)(void*);
+  using root_t = unsigned long (*)(void*);
+  using atom_t = unsigned long (*)(void*, const char*, int);
+  using property_t = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+                             int*, unsigned long*, unsigned long*, unsigned char**);
+  using free_t = int (*)(void*);
+  auto open = reinterpret_cast<open_t>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<close_t>(dlsym(x11, "XCloseDisplay"));
+  auto root = reinterpret_cast<root_t>(dlsym(x11, "XDefaultRootWindow"));
+  auto atom = reinterpret_cast<atom_t>(dlsym(x11, "XInternAtom"));
+  auto property = reinterpret_cast<property_t>(dlsym(x11, "XGetWindowProperty"));
+  auto release = reinterpret_cast<free_t>(dlsym(x11, "XFree"));
+  bool found = false;
+  void* display = open && close && root && atom && property && release ? open(nullptr) : nullptr;
+  if (display) {
+    constexpr unsigned long any_type = 0, cardinal = 6;  // AnyPropertyType, XA_CARDINAL
+    const unsigned long name = atom(display, "_NET_WORKAREA", 1);
+    unsigned long type = 0, count = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    if (name && property(display, root(display), name, 0, 4, 0, any_type, &type, &format, &count, &after, &data) == 0 &&
+        data) {
+      // Format 32 items come as longs, whatever their size on the wire.
+      if (type == cardinal && format == 32 && count >= 4) {
+        const long* box = reinterpret_cast<const long*>(data);
+        *w = static_cast<int>(box[2]);
+        *h = static_cast<int>(box[3]);
+        found = *w > 0 && *h > 0;
+      }
+      release(data);
+    }
+    close(display);
+  }
+  dlclose(x11);
+  return found;
+#endif
+}
+
+#if !defined(__EMSCRIPTEN__)
+// ALSA's own error printer, which says on stderr every step of a failed probe (no card, no "default" device)
+// before SDL moves on or gives up; the demo says what came of it in its own line.
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
 }  // namespace
 
 int shell_scale = 1;
+bool shell_scale_fit;
 
 int64_t shell_whole_number(const char* text, int64_t low, int64_t high) {
   if (!text || !*text) return -1;
@@ -91,12 +172,9 @@ int64_t shell_whole_number(const char* text, int64_t low, int64_t high) {
 int shell_latency_ms = 0;
 
 int shell_parse_options(int argc, char** argv) {
-  if (const char* env = std::getenv("JR_SCALE"); env && *env) {
-    if (!(shell_scale = parse_scale(env))) return bad_scale("JR_SCALE", env);
-  }
-  if (const char* env = std::getenv("JR_LATENCY_MS"); env && *env) {
-    if ((shell_latency_ms = parse_number(env, 0, latency_max)) < 0) return bad_latency("JR_LATENCY_MS", env);
-  }
+  // The command line first: --help and --version answer whatever the environment holds, and an option given
+  // there wins over its variable, which is read only when the option is absent.
+  bool scale_given = false, latency_given = false;
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
@@ -107,19 +185,63 @@ int shell_parse_options(int argc, char** argv) {
       std::printf("jiverocket %s\n", JR_VERSION);
       return 0;
     }
+    const char* scale = nullptr;
+    const char* latency = nullptr;
     if (!std::strcmp(a, "--scale")) {
-      if (i + 1 >= argc) return bad_scale("--scale", "");
-      if (!(shell_scale = parse_scale(argv[++i]))) return bad_scale("--scale", argv[i]);
+      scale = i + 1 < argc ? argv[++i] : "";
     } else if (!std::strncmp(a, "--scale=", 8)) {
-      if (!(shell_scale = parse_scale(a + 8))) return bad_scale("--scale", a + 8);
+      scale = a + 8;
     } else if (!std::strcmp(a, "--latency")) {
-      if (i + 1 >= argc) return bad_latency("--latency", "");
-      if ((shell_latency_ms = parse_number(argv[++i], 0, latency_max)) < 0) return bad_latency("--latency", argv[i]);
+      latency = i + 1 < argc ? argv[++i] : "";
     } else if (!std::strncmp(a, "--latency=", 10)) {
-      if ((shell_latency_ms = parse_number(a + 10, 0, latency_max)) < 0) return bad_latency("--latency", a + 10);
+      latency = a + 10;
+    }
+    if (scale) {
+      const int v = parse_scale(scale);
+      if (!v) return bad_scale("--scale", scale);
+      take_scale(v);
+      scale_given = true;
+    }
+    if (latency) {
+      if ((shell_latency_ms = parse_number(latency, 0, latency_max)) < 0) return bad_latency("--latency", latency);
+      latency_given = true;
     }
   }
+  if (const char* env = std::getenv("JR_SCALE"); !scale_given && env && *env) {
+    const int v = parse_scale(env);
+    if (!v) return bad_scale("JR_SCALE", env);
+    take_scale(v);
+  }
+  if (const char* env = std::getenv("JR_LATENCY_MS"); !latency_given && env && *env) {
+    if ((shell_latency_ms = parse_number(env, 0, latency_max)) < 0) return bad_latency("JR_LATENCY_MS", env);
+  }
   return -1;
+}
+
+int shell_fit_scale(int area_w, int area_h) {
+  const int w = area_w - 2 * fit_frame, h = area_h - fit_title_bar - fit_frame;
+  int n = std::min(w / 320, h / 240);
+  return n < 1 ? 1 : n > scale_max ? scale_max : n;
+}
+
+void shell_quiet_sound_library() {
+#if !defined(__EMSCRIPTEN__)
+  // The library SDL plays through: the same one, loaded or not yet, and kept loaded for the handler's sake.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using handler_t = void (*)(const char*, int, const char*, int, const char*, ...);
+  using set_t = int (*)(handler_t);
+  if (auto set = reinterpret_cast<set_t>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_says_nothing);
+#endif
+}
+
+void shell_work_area(int display_w, int display_h, int* area_w, int* area_h) {
+  *area_w = *area_h = 0;
+  if (x11_work_area(area_w, area_h)) return;
+  if (display_w > 0 && display_h > fit_panel) {
+    *area_w = display_w;
+    *area_h = display_h - fit_panel;
+  }
 }
 
 void shell_catch_signals() {

@@ -93,6 +93,7 @@ int shell_wants_window(int argc, char** argv) {
 }
 
 int shell_open_screen(int window) {
+  shell_quiet_sound_library();
   if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
   char driver[32] = "";
   if (SDL_VideoDriverName(driver, sizeof driver) && shell_text_mode_driver(driver) && !std::getenv("SDL_VIDEODRIVER")) {
@@ -103,8 +104,13 @@ int shell_open_screen(int window) {
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   display_w = info ? info->current_w : 0;
   display_h = info ? info->current_h : 0;
+  if (shell_scale_fit) {
+    int area_w, area_h;
+    shell_work_area(display_w, display_h, &area_w, &area_h);
+    shell_scale = shell_fit_scale(area_w, area_h);
+  }
   if (shell_desktop()) set_window_icon();
-  return shell_set_mode(window || shell_scale > 1);
+  return shell_set_mode(window || shell_scale > 1 || shell_scale_fit);
 }
 
 int shell_desktop() {

@@ -59,6 +59,9 @@ check "--help: status 0" test $? = 0
 for opt in --fps --seconds --out --wav --raw --mp4 --scale --frames-at --png-at --positions --help --version; do
   check "--help lists $opt" grep -q -E "^  (-h, )?$opt( |$)" "$work/help"
 done
+# What the scales make, and which to pick for a video that plays everywhere.
+check "--help says odd scales make lossless 4:4:4 and to pick an even one" \
+  test "$(tr -s ' \n' ' ' <"$work/help" | grep -o -e 'odd N keeps the colour whole as lossless 4:4:4' -e 'plays everywhere pick an even N' | wc -l)" = 2
 version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' "$2/CMakeLists.txt")
 check "--version prints the project's version ($version)" test "$("$cap" --version)" = "jiverocket-capture $version"
 "$cap" --bogus >/dev/null 2>"$work/err"

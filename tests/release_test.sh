@@ -12,16 +12,32 @@ src=$(cd "$2" && pwd)
 emu=${JR_EMULATOR:-}
 work=$(mktemp -d)
 set -m   # every program started below leads a process group of its own, which a kill ends whole
-installed_deb=0 server=
+installed_deb=0
 cleanup() {
   # A package this test installed into the machine is removed again, even when a check failed.
   [ "$installed_deb" = 1 ] && dpkg -r jiverocket >/dev/null 2>&1
-  [ -n "$server" ] && kill -- -"$server" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/xvfb_lib.sh"
+# The size of the window a program opens on the private X screen, once it shows one, into $size (not
+# through a command substitution: its subshell would put the program in no process group of its own); the
+# program is ended.
+window_size() {  # folder to start in, command...
+  local dir=$1 pid id
+  size=none
+  shift
+  (cd "$dir" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$@") >"$work/win.out" 2>"$work/win.err" &
+  pid=$!
+  if wait_for_window "Jive Rocket" 120 "$pid"; then
+    id=$(xdotool search --name "Jive Rocket" | head -n 1)
+    size=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  fi
+  kill -9 -- -"$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+}
 version=$(sed -n 's/^project(jiverocket VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 data_files=$(cd "$src/data" && ls)
@@ -129,17 +145,28 @@ mkdir -p "$work/elsewhere"
 plays_music "the unpacked program started elsewhere" "$work/elsewhere" $emu "$top/bin/jiverocket"
 
 # --- the archive's top folder: launcher, info text, short description, screenshot ---
-for f in jiverocket README.txt file_id.diz screenshot.png; do [ -e "$top/$f" ] || fail "the archive's top folder lacks $f"; done
+for f in jiverocket README.txt file_id.diz screenshot.png scenes.png; do [ -e "$top/$f" ] || fail "the archive's top folder lacks $f"; done
 { [ -x "$top/jiverocket" ] && [ "$(head -1 "$top/jiverocket")" = '#!/bin/sh' ] && sh -n "$top/jiverocket"; } ||
   fail "the launcher at the top is not an executable sh script"
 size=$(png_size "$top/screenshot.png")
-[ -n "$size" ] || fail "screenshot.png is not a PNG"
+[ "$size" = 320x240 ] || fail "screenshot.png is not a PNG of the demo's own 320x240 ($size)"
 info=$top/README.txt
 grep -q "^Jive Rocket $version" "$info" || fail "the info text does not name the version $version"
 # Credits for code, music, pictures and font, each with its licence, and how to start it.
 for line in '^Code: .*MIT' '^Music: .*CC0' '^Pictures and line drawings: .*public-domain' \
   '^Font: .*SIL Open Font License' "^ *$name/jiverocket -w"; do
   grep -Eq "$line" "$info" || fail "the info text has no line matching $line"
+done
+# The group, the release's date and the greetings, as the demo shows them (its writer draws capitals), in
+# the info text and the short description; the greetings are read from the demo's own table.
+greetings=$(sed -n '/^static const char\* const kriit/,/};/p' "$src/shell/timeline.cpp" | grep -o '"[a-z0-9]\+"' |
+  tr -d '"' | tr a-z A-Z)
+[ "$(wc -w <<<"$greetings")" -ge 5 ] || fail "no greetings found in shell/timeline.cpp"
+for text in "$info" "$top/file_id.diz"; do
+  grep -q 'PLONK SQUAD' "$text" || fail "$(basename "$text") does not name the group PLONK SQUAD"
+  grep -Eq '(20[0-9][0-9]-[01][0-9]-[0-3][0-9]|[0-9]+ (January|February|March|April|May|June|July|August|September|October|November|December) 20[0-9][0-9])' "$text" ||
+    fail "$(basename "$text") gives no release date"
+  for g in $greetings; do grep -qw "$g" "$text" || fail "$(basename "$text") does not greet $g"; done
 done
 { [ "$(wc -l <"$top/file_id.diz")" -le 10 ] &&
   [ "$(awk '{ if (length > n) n = length } END { print n }' "$top/file_id.diz")" -le 45 ]; } ||
@@ -161,6 +188,12 @@ echo "ok: the top folder has the launcher, the info text (glibc $promised; the p
 if [ -z "$emu" ]; then
   mkdir -p "$work/empty"
   plays_music "the archive's launcher started from an empty folder" "$work/empty" "$top/jiverocket"
+  # Through a link in another folder, itself reached through a relative link: the launcher finds its own.
+  mkdir -p "$work/links/bin"
+  ln -s "$top/jiverocket" "$work/links/jr"
+  ln -s ../jr "$work/links/bin/jiverocket"
+  plays_music "the archive's launcher started through two links" "$work/empty" "$work/links/bin/jiverocket"
+  plays_music "the archive's launcher found on PATH" "$work/empty" env PATH="$work/links/bin:$PATH" jiverocket
 fi
 
 # --- the Debian package (the machine's own architecture only) ---
@@ -184,8 +217,15 @@ if [ -n "$deb" ]; then
   { [ -x "$r/usr/games/jiverocket" ] && [ -x "$r/usr/games/jiverocket-capture" ]; } || fail "the .deb has no programs in /usr/games"
   same_data "$r/usr/share/games/jiverocket/data"
   desktop=$r/usr/share/applications/jiverocket.desktop
-  { grep -qx 'Exec=jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
-    fail "no menu entry that starts the demo with its icon"
+  # The program by its full path: root's PATH, for one, has no /usr/games.
+  { grep -qx 'Exec=/usr/games/jiverocket.*' "$desktop" && grep -qx 'Icon=jiverocket' "$desktop"; } ||
+    fail "no menu entry that starts the demo by its full path with its icon"
+  metainfo=$r/usr/share/metainfo/org.example.jiverocket.metainfo.xml
+  [ -f "$metainfo" ] || fail "the .deb has no AppStream metainfo"
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.txt" 2>&1 || { cat "$work/appstream.txt"; fail "appstreamcli validate finds errors in the metainfo"; }
+    echo "ok: appstreamcli validate: $(tail -1 "$work/appstream.txt")"
+  fi
   icons=0
   for icon in "$r"/usr/share/icons/hicolor/*/apps/jiverocket.png; do
     [ "$(png_size "$icon")" = "$(basename "$(dirname "$(dirname "$icon")")")" ] || fail "$icon is not a PNG of its folder's size"
@@ -210,10 +250,12 @@ if [ -n "$deb" ]; then
 
   # Installed into the machine (as root, when no other jiverocket is installed there, one test at a time),
   # else unpacked into a folder of its own: the program finds its data from its games/ folder either way.
+  # Another checkout's test holding the lock for two minutes sends this one the unpacked way, well inside
+  # the test's own time limit.
   mkdir -p "$work/debempty"
   games=$r/usr/games
   if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed' &&
-     [ -d /run/lock ] && exec 9>/run/lock/jiverocket-release-test.lock && flock -w 600 9 &&
+     [ -d /run/lock ] && exec 9>/run/lock/jiverocket-release-test.lock && flock -w 120 9 &&
      ! dpkg-query -W -f='${Status}' jiverocket 2>/dev/null | grep -q 'ok installed'; then
     installed_deb=1
     dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $deb"; }
@@ -230,6 +272,23 @@ if [ -n "$deb" ]; then
   [ "$(png_size "$work/debempty/shots/frame_00000.png")" = 320x240 ] ||
     { ls -R "$work/debempty"; fail "the packaged capture wrote no 320x240 still"; }
   echo "ok: the packaged capture wrote its first frame as a still (started in $capture_dir)"
+  # On a 1280x800 screen: a bare -w is 320x240; --scale fit is the largest whole scale whose framed window
+  # fits, 2 with no work area named (800 less a panel, a title bar and a frame), 3 where the whole screen is.
+  if command -v Xvfb >/dev/null && xvfb_start 1280x800x24; then
+    window_size "$work/debempty" "$games/jiverocket" -w
+    [ "$size" = 320x240 ] || { cat "$work/win.err"; fail "the packaged program's -w opened a $size window, not 320x240"; }
+    window_size "$work/debempty" "$games/jiverocket" -w --scale fit
+    [ "$size" = 640x480 ] || { cat "$work/win.err"; fail "the packaged program's --scale fit opened a $size window, not 640x480"; }
+    xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1280, 800"
+    window_size "$work/debempty" "$games/jiverocket" -w --scale fit
+    [ "$size" = 960x720 ] || { cat "$work/win.err"; fail "with the whole screen free --scale fit opened a $size window, not 960x720"; }
+    window_size "$work/debempty" "$top/jiverocket" -w
+    [ "$size" = 960x720 ] || { cat "$work/win.err"; fail "the archive's launcher -w opened a $size window, not 960x720"; }
+    xvfb_stop; XVFB_PID=
+    echo "ok: on a 1280x800 screen -w opens 320x240, --scale fit 640x480 (960x720 with the whole screen free), the launcher's -w fits too"
+  else
+    echo "note: no Xvfb here; the window's fit is not tried"
+  fi
   if [ "$installed_deb" = 1 ]; then
     dpkg -r jiverocket >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r jiverocket"; }
     installed_deb=0
@@ -242,69 +301,11 @@ fi
 # --- the page's zip: served over http, it loads and starts on a click ---
 web=${JR_RELEASE_WEB:-}
 if [ -n "$web" ]; then
-  web_name=jiverocket-$version-web
-  [ "$(basename "$web")" = "$web_name.zip" ] || fail "the page's zip is named $(basename "$web"), not $web_name.zip"
-  mkdir "$work/web" && cmake -E chdir "$work/web" cmake -E tar xf "$web" || fail "cannot unpack $web"
-  [ "$(ls "$work/web")" = "$web_name" ] || fail "the page's zip does not unpack into one folder $web_name"
-  for f in index.html index.js index.wasm index.data README.txt; do
-    [ -s "$work/web/$web_name/$f" ] || fail "the page's zip lacks $f"
-  done
   { command -v chromium >/dev/null && command -v node >/dev/null; } || fail "chromium and node are needed to try the page"
   if [ ! -f "$src/web/node_modules/playwright-core/package.json" ]; then
     (cd "$src/web" && npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) || { cat "$work/npm.log"; fail "npm ci"; }
   fi
-  # Python's own server on a free port of the loopback: the port it took is in its first line.
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/web/$web_name" >"$work/http.log" 2>&1 &
-  server=$!
-  port=
-  for i in $(seq 1 100); do
-    port=$(sed -n 's/^Serving HTTP on 127.0.0.1 port \([0-9]*\).*/\1/p' "$work/http.log")
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  [ -n "$port" ] || { cat "$work/http.log"; fail "python3 -m http.server did not start"; }
-  NODE_PATH=$src/web/node_modules node - "http://127.0.0.1:$port/" <<'SCRIPT' || fail "the served page did not start"
-// Opens the served page in headless Chromium, clicks it, and waits for the demo to play.
-const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
-(async () => {
-  const url = process.argv[2];
-  const browser = await chromium.launch({
-    executablePath: execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
-  });
-  const page = await browser.newPage({ viewport: { width: 1000, height: 720 } });
-  const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
-  page.on('requestfailed', r => errors.push(`${r.url()}: ${r.failure().errorText}`));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  const state = () => page.evaluate(() => (typeof Module !== 'undefined' && Module._web_state_now)
-    ? { state: Module._web_state_now(), frames: Module._web_frames(), position: Module._web_position() } : null);
-  const waitFor = async (test, what) => {
-    for (const end = Date.now() + 30000; Date.now() < end; await new Promise(r => setTimeout(r, 100))) {
-      const s = await state().catch(() => null);
-      if (s && test(s)) return s;
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  };
-  try {
-    await page.goto(url);
-    await waitFor(s => s.state === 0, 'the page to load');
-    const box = await page.locator('#canvas').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    const first = await waitFor(s => s.state === 2 && s.frames > 0, 'the demo to start');
-    const later = await waitFor(s => s.frames > first.frames + 30 && s.position > first.position, 'the music to move on');
-    if (errors.length) throw new Error(`the page reported: ${errors.join('; ')}`);
-    console.log(`ok: the served page loads and plays (${later.frames} frames, music position ${later.position})`);
-  } catch (e) {
-    console.log(`FAIL: ${e.message}`);
-    process.exitCode = 1;
-  }
-  await browser.close();
-})();
-SCRIPT
-  kill -- -"$server" 2>/dev/null; wait "$server" 2>/dev/null; server=
-  echo "ok: $(basename "$web") unpacks into $web_name and its page starts when served"
+  bash "$src/tests/web/served_zip.sh" "$web" "$src/web/node_modules" || fail "the page's zip"
 elif [ -z "$emu" ]; then
   echo "note: no page zip given (JR_RELEASE_WEB, which tools/release.sh sets); the page is not checked"
 fi

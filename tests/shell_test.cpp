@@ -9,6 +9,7 @@
 #include "shell_loop.h"
 #include "present.h"
 #include "gfx.h"
+#include "host.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ TEST(ShellWindowRule, FirstArgumentExactlyDashWOrNameEndingInW) {
     EXPECT_EQ(shell_wants_window(static_cast<int>(c.argv.size()), argv.data()), c.window)
         << c.argv[0] << (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : "");
   }
+}
+
+// The window of scale n takes 320n + 20 by 240n + 50 with its title bar and frame; 1 is the least, 8 the most.
+TEST(ShellFitScale, LargestWholeScaleWhoseFramedWindowFits) {
+  const struct { int w, h, scale; } cases[] = {
+      {1280, 800, 3},  {1280, 769, 2},  {1280, 770, 3},  {979, 800, 2},  {980, 800, 3},  {1920, 1080, 4},
+      {1920, 1032, 4}, {3840, 2160, 8}, {9999, 9999, 8}, {320, 240, 1}, {0, 0, 1},      {-5, 800, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell_fit_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
 
 class ShellScreen : public ::testing::Test {

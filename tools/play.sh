@@ -25,27 +25,7 @@ if [ $display = 0 ]; then
   exit 0
 fi
 
-# The largest whole enlargement whose 320N x 240N window, with its title bar and frame, fits the part of
-# the desktop that panels leave free: the window manager's work area when it names one, else the screen
-# less room for a panel. 1 when neither is known.
-title_bar=40 frame=10 panel=48
-scale=1 w= h=
-if [ -n "${DISPLAY:-}" ]; then
-  area=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^_NET_WORKAREA = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\3 \4/p')
-  if [ -n "$area" ]; then
-    read -r w h <<<"$area"
-  else
-    size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)
-    if [ -n "$size" ]; then
-      read -r w h <<<"$size"
-      h=$((h - panel))
-    fi
-  fi
-fi
-if [ -n "$w" ]; then
-  w=$((w - 2 * frame)) h=$((h - title_bar - frame))
-  scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
-  [ "$scale" -ge 1 ] || scale=1
-fi
+# The window of the largest whole scale that fits the part of the desktop that panels leave free: the demo
+# works it out itself.
 cd build
-exec ./jiverocket -w --scale "$scale"
+exec ./jiverocket -w --scale fit

@@ -34,6 +34,12 @@ if ! diff -rq "$out/icons" packaging/icons >/dev/null; then
   echo "note: the demo now draws other desktop icons; refresh them with: bash packaging/icon.sh build --sizes" >&2
 fi
 rm -rf "$out/icons"
+# So is the archives' screenshot: the demo's frame at 20 s, at its own 320x240.
+(cd build && ./jiverocket-capture --png-at 20000 --seconds 21 --out "../$out/shot" --wav "../$out/shot/sound.wav" >/dev/null)
+if ! cmp -s "$out"/shot/frame_*.png docs/screenshot.png; then
+  echo "note: the demo now draws another frame at 20 s; refresh docs/screenshot.png from: build/jiverocket-capture --png-at 20000" >&2
+fi
+rm -rf "$out/shot"
 
 pack() {  # build folder, CPack configuration: moves the package it makes into $out and prints its path
   cpack --config "$1/$2" -B "$out/.pack" >"$out/.pack.log" 2>&1 || { cat "$out/.pack.log" >&2; exit 1; }
@@ -48,21 +54,15 @@ arm_tgz=$(pack build-arm CPackConfig.cmake)
 console=$(pack build-console CPackConsoleConfig.cmake)
 rm -rf "$out/.pack" "$out/.pack.log"
 
-# The page: build-web/'s four files and a few lines on serving them, under one folder.
-web_name=jiverocket-$version-web
-mkdir -p "$out/.web/$web_name"
-cp build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data "$out/.web/$web_name/"
-cp build/packaging/web-README.txt "$out/.web/$web_name/README.txt"
-(cd "$out/.web" && cmake -E tar cf "../$web_name.zip" --format=zip "$web_name")
-rm -rf "$out/.web"
-web=$out/$web_name.zip
+# The page: build-web/'s files and a few lines on serving them, under one folder (as the browser test packs it).
+web=$(bash tools/web-zip.sh build-web build/packaging/web-README.txt "$out")
+web=$out/$(basename "$web")
 
 echo "=== lintian ==="
 # Errors stop the release; the warnings that remain are listed in docs/release.md with their reasons.
 lintian --no-tag-display-limit "$deb" | tee "$out/lintian.txt" >&2 || true
 if grep -q '^E:' "$out/lintian.txt"; then echo "lintian finds errors in $deb" >&2; exit 1; fi
 rm -f "$out/lintian.txt"
-(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
 
 echo "=== checking the packages ==="
 here=$(pwd)
@@ -70,4 +70,7 @@ here=$(pwd)
   ctest -R '^release_test$' --output-on-failure)
 (cd build-arm && JR_RELEASE_TGZ=$here/$arm_tgz JR_RELEASE_CONSOLE=$here/$console \
   ctest -R '^release_test$' --output-on-failure)
+
+# The checksums come last: a dist/ with SHA256SUMS is one whose every check passed.
+(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
 printf '%s\n' "$deb" "$tgz" "$arm_tgz" "$console" "$web" "$out/SHA256SUMS"

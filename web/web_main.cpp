@@ -2,8 +2,9 @@
 //
 // A page may not block, so the desktop's loop becomes one call per animation frame that does what is due
 // in the demo's present state. Sound may start only after a gesture, and that gesture is also what starts
-// the music and its clock. Each frame shows the moment being heard: Web Audio schedules every buffer the
-// callback hands out at a known time of its own clock, so what is still ahead of the speaker is known.
+// the music and its clock. Each frame shows the moment that will be heard when it is shown, one animation
+// frame later: Web Audio schedules every buffer the callback hands out at a known time of its own clock, so
+// what is still ahead of the speaker is known.
 #include "cool_mzx.h"
 #include "shell_state.h"
 #include "shell_fail.h"
@@ -53,6 +54,24 @@ EM_JS(double, web_audio_ahead, (), {
   return Math.max(0, SDL.audio.nextPlayTime - context['currentTime']) + latency;
 });
 
+// Seconds between animation frames: the median of the last 15 gaps between the frames' timestamps (the
+// document timeline's time, which in an animation frame is that frame's requestAnimationFrame time), 1/60
+// until there are 5. A frame drawn now reaches the screen about that much later. Called once a frame.
+EM_JS(double, web_frame_interval, (), {
+  var now = document.timeline && typeof document.timeline.currentTime == 'number' ? document.timeline.currentTime
+                                                                                 : performance.now();
+  var t = Module['frameTiming'] || (Module['frameTiming'] = { last: 0, gaps: [] });
+  var gap = now - t.last;
+  if (t.last && gap > 0 && gap < 100) {
+    t.gaps.push(gap);
+    if (t.gaps.length > 15) t.gaps.shift();
+  }
+  t.last = now;
+  if (t.gaps.length < 5) return 1 / 60;
+  var sorted = t.gaps.slice().sort(function (a, b) { return a - b; });
+  return sorted[sorted.length >> 1] / 1000;
+});
+
 void enter(web_state s) {
   state = s;
   web_show_state(s);
@@ -87,11 +106,13 @@ void start_music() {
   enter(starting);
 }
 
-// The moment this frame shows: the one being heard, or on the silent device the wall clock and the
-// position the ticks have reached, which is all there is to hear.
+// The moment this frame shows: the one that will be heard when it reaches the screen, an animation frame
+// after it is drawn (what is ahead of the speaker less one frame interval), or on the silent device the wall
+// clock and the position the ticks have reached, which is all there is to hear.
 void frame_moment(int32_t* now, int32_t* position) {
+  const double interval = web_frame_interval();
   if (const int rate = mzx_output_rate()) {
-    const double ahead = web_audio_ahead() * rate;
+    const double ahead = (web_audio_ahead() - interval) * rate;
     shell_heard_moment(ahead > 0 ? static_cast<uint32_t>(ahead) : 0, now, position);
     return;
   }

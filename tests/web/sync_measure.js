@@ -7,7 +7,9 @@
 // Audio its samples and its start time. The capture program of the same build (run in CAPTURE_DIR) gives
 // the demo's frames on a fine virtual clock and its sound: each buffer is found in the capture's WAV, which
 // tells what sample the speaker plays at any context time, and each canvas frame is found among the
-// capture's frames near that moment. The difference is how far the picture is ahead of (+) or behind (-)
+// capture's frames near the moment heard when it is shown: one frame interval (the median time between
+// animation frames) after its animation frame's time, as a frame drawn then reaches the screen with the
+// next one. The difference is how far the picture is ahead of (+) or behind (-)
 // what is heard. Scene changes (cuts in the capture) are measured on their own: the first canvas frame
 // that shows the new scene against the moment its sample is heard.
 //
@@ -63,7 +65,7 @@ function recorder(STEP, TOP, ROWS) {
           g[n++] = d[i]; g[n++] = d[i + 1]; g[n++] = d[i + 2];
         }
       const latency = typeof context.outputLatency === 'number' ? context.outputLatency : (context.baseLatency || 0);
-      rec.frames.push({ t: t || context.currentTime, latency, grid: g });
+      rec.frames.push({ t: t || context.currentTime, latency, raf: ts, grid: g });
     });
   };
   const b64 = bytes => {
@@ -80,7 +82,7 @@ function recorder(STEP, TOP, ROWS) {
     let o = 0;
     for (const f of frames) { grids.set(f.grid, o); o += f.grid.length; }
     return {
-      frames: frames.map(f => [f.t, f.latency]), grids: b64(grids),
+      frames: frames.map(f => [f.t, f.latency, f.raf]), grids: b64(grids),
       buffers: buffers.map(b => [b.when, b.rate, b64(new Uint8Array(b.samples.buffer))]),
     };
   };
@@ -101,7 +103,7 @@ function collector(look) {
     async drain() {
       const r = await look('window.__syncDrain()');
       const grids = Buffer.from(r.grids, 'base64');
-      r.frames.forEach(([t, latency], i) => frames.push({ t, latency, grid: grids.subarray(i * GRID * 3, (i + 1) * GRID * 3) }));
+      r.frames.forEach(([t, latency, raf], i) => frames.push({ t, latency, raf, grid: grids.subarray(i * GRID * 3, (i + 1) * GRID * 3) }));
       for (const [when, rate, data] of r.buffers) {
         const bytes = Buffer.from(data, 'base64');
         buffers.push({ when, rate, samples: new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2) });
@@ -211,14 +213,27 @@ const percentile = (values, p) => {
 };
 
 // The figures: for every canvas frame that was heard, how far its picture is from the sound at that moment.
+// A frame drawn in an animation frame reaches the screen about one frame interval later: the median time
+// between the animation frames' timestamps (in seconds), or a 60 Hz display's when too few were recorded.
+function frameInterval(frames) {
+  const gaps = [];
+  for (let i = 1; i < frames.length; i++) {
+    const gap = frames[i].raf - frames[i - 1].raf;
+    if (gap > 0 && gap < 100) gaps.push(gap);
+  }
+  return (gaps.length >= 10 ? percentile(gaps, 0.5) : 1000 / 60) / 1000;
+}
+
 function analyse(frames, buffers, cap, fromMs, toMs) {
   const unfound = locateBuffers(buffers, cap.wav);
   const { grids, frameMs } = cap;
   const cuts = [];
   for (let k = 1; k < grids.length; k++) if (differing(grids[k - 1], grids[k]) > CUT * GRID) cuts.push(k);
   const measured = [];
+  // Each canvas frame is taken as seen when it is shown, one frame interval after its animation frame began.
+  const interval = frameInterval(frames);
   for (const f of frames) {
-    const heard = heardAt(buffers, f.t - f.latency);
+    const heard = heardAt(buffers, f.t + interval - f.latency);
     if (heard === null || heard < fromMs || heard > toMs) continue;
     const lo = Math.max(0, Math.ceil((heard - WINDOW_MS) / frameMs)), hi = Math.min(grids.length - 1, Math.floor((heard + WINDOW_MS) / frameMs));
     if (hi < lo) continue;
@@ -277,6 +292,7 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
   for (let i = 1; i < measured.length; i++) gaps.push(measured[i].heard - measured[i - 1].heard);
   const worst = values => values.reduce((w, v) => Math.abs(v) > Math.abs(w) ? v : w, 0);
   return {
+    interval: interval * 1000,
     pacing: { median: percentile(gaps, 0.5), p99: percentile(gaps, 0.99) },
     frames: measured.length, unmatched: measured.length - matched.length, unfoundBuffers: unfound, buffers: buffers.length,
     animation: { frames: animation.length, median: percentile(animation, 0.5), p05: percentile(animation, 0.05),
@@ -290,7 +306,8 @@ function analyse(frames, buffers, cap, fromMs, toMs) {
 function describe(r) {
   const f = v => Number.isFinite(v) ? `${v >= 0 ? '+' : ''}${v.toFixed(1)}` : String(v);
   return [
-    `${r.frames} canvas frames heard (${r.unmatched} found nowhere near), ${r.buffers} audio buffers (${r.unfoundBuffers} not in the capture's sound); ` +
+    `${r.frames} canvas frames heard as shown, ${r.interval.toFixed(1)} ms after their animation frame (${r.unmatched} found nowhere near), ` +
+      `${r.buffers} audio buffers (${r.unfoundBuffers} not in the capture's sound); ` +
       `the heard moment moves ${r.pacing.median.toFixed(1)} ms from frame to frame (median; 99%: ${r.pacing.p99.toFixed(1)} ms)`,
     `animation, picture ahead of sound (ms) over ${r.animation.frames} frames: median ${f(r.animation.median)}, ` +
       `5% ${f(r.animation.p05)}, 95% ${f(r.animation.p95)}, worst ${f(r.animation.worst)} (heard at ${(r.animation.worstAt / 1000).toFixed(2)} s)`,

@@ -236,6 +236,12 @@ async function main() {
         `(worst ${figures.animation.worst.toFixed(1)} ms over ${figures.animation.frames} frames)`);
   check(inStep.length >= 2 && inStep.length === figures.changes.length && Math.abs(figures.worstChange) <= SYNC_LIMIT_MS,
         `each scene change comes within ${SYNC_LIMIT_MS} ms of its sound (${figures.changes.length} changes, worst ${figures.worstChange.toFixed(1)} ms)`);
+  // How late the new scene shows after its sample, as the viewer sees it: the median over the first three.
+  const firstThree = figures.changes.slice(0, 3).map(c => c.first);
+  const lateMedian = firstThree.length === 3 ? [...firstThree].sort((x, y) => x - y)[1] : NaN;
+  check(Math.abs(figures.animation.median) <= SYNC_LIMIT_MS && Math.abs(lateMedian) <= SYNC_LIMIT_MS,
+        `as shown, the motion (median ${figures.animation.median.toFixed(1)} ms over the frames) and the first three scene ` +
+        `changes (median ${Number.isFinite(lateMedian) ? lateMedian.toFixed(1) : lateMedian} ms after their sound) are within ${SYNC_LIMIT_MS} ms`);
 
 
   // Without Web Audio the demo plays on the silent device, whose ticks the frame loop runs by the clock:
@@ -301,12 +307,13 @@ async function main() {
         `with sound blocked the demo plays on (tid ${blockedShot.tid} ms, position ${blockedShot.position})`);
   await strict.close();
 
-  // Opened from a file, the page cannot read its own data: it says how to serve it.
+  // Opened from a file, the page cannot read its own data: it says how to serve the folder it is in, with a
+  // command that needs nothing of the source tree.
   const fromFile = await browser.newPage();
   await fromFile.goto('file://' + path.resolve(pageDir, 'index.html'));
-  const fileNotice = await fromFile.waitForFunction(() => /tools\/web\.sh --serve/.test(document.getElementById('notice').textContent), null, { timeout: 10000 })
+  const fileNotice = await fromFile.waitForFunction(() => /python3 -m http\.server/.test(document.getElementById('notice').textContent), null, { timeout: 10000 })
     .then(() => fromFile.evaluate(() => document.getElementById('notice').textContent)).catch(() => '');
-  check(/http/.test(fileNotice), `opened from a file the page says "${fileNotice}"`);
+  check(/http:\/\/127\.0\.0\.1:8000\//.test(fileNotice) && !/tools\//.test(fileNotice), `opened from a file the page says "${fileNotice}"`);
   await fromFile.close();
 
   // The scale at other pixel ratios, on a phone, after a resize and a rotation, and full screen by either name.

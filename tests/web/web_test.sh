@@ -20,4 +20,8 @@ if ! cmp -s "$src/web/package-lock.json" "$npm/package-lock.json" || [ ! -d "$np
   (cd "$npm" && npm ci --no-audit --no-fund >"$out/npm.log" 2>&1) || { cat "$out/npm.log"; echo "FAIL npm ci"; exit 1; }
 fi
 command -v chromium >/dev/null || { echo "FAIL chromium is not installed (bash tools/setup.sh)"; exit 1; }
+# The page's zip, packed as the release packs it and served as a visitor would: a file the page needs and
+# the zip leaves out is a 404 here.
+zip=$(bash "$src/tools/web-zip.sh" "$page" "$build/packaging/web-README.txt" "$out") || { echo "FAIL the page's zip"; exit 1; }
+bash "$src/tests/web/served_zip.sh" "$zip" "$npm/node_modules" || { echo "FAIL the page's zip, served"; exit 1; }
 NODE_PATH="$npm/node_modules" exec node "$src/tests/web/web_test.js" "$page" "$build/jiverocket-capture" "$build" "$out"

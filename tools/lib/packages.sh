@@ -7,7 +7,7 @@
 jr_packages_build=(cmake g++ make pkg-config libsdl1.2-dev)                # the demo
 # The capture program and the asset generators are configured with the demo, so their libraries come along.
 jr_packages_tools=(libpng-dev libfreetype-dev libpugixml-dev libcli11-dev)
-jr_packages_desktop=(x11-utils)                                            # play.sh: the desktop's work area
+jr_packages_desktop=(x11-utils)                                            # xprop: the desktop's work area, by hand
 jr_packages_test=(libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev libmikmod-dev)  # tests, benchmarks
 jr_packages_window=(xvfb xdotool imagemagick x11-utils)                    # a real window, screenshots, clicks
 jr_packages_sound=(sox)                                                    # measuring what the tests hear
@@ -22,7 +22,7 @@ jr_packages_web=(emscripten)                                               # the
 jr_packages_browser=(chromium)                                             # the page in headless Chromium
 # The browser test's one npm package comes through npm, which a node from elsewhere may already bring.
 command -v npm >/dev/null || jr_packages_browser+=(npm)
-jr_packages_release=(dpkg-dev lintian)                                     # the .deb: its dependencies, its check
+jr_packages_release=(dpkg-dev lintian appstream)                           # the .deb: its dependencies, its checks
 # The console build: Debian's source packages made into an ARMv4T musl toolchain and sysroot (tools/console.sh).
 jr_packages_console=(dpkg-dev xz-utils libgmp-dev libmpfr-dev libmpc-dev linux-libc-dev-armel-cross)
 
