@@ -8,7 +8,9 @@ xvfb_start() {  # [screen WxHxD, 320x240x16 unless given]
   local fifo n i screen=${1:-320x240x16}
   fifo=$(mktemp -u)
   mkfifo "$fifo" || return 1
-  setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  # The server outlives a test that is killed (setsid): it must hold none of the test's descriptors, such as
+  # a lock (fd 9), or a killed test would keep the lock for as long as the server lives.
+  setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" 9>&- >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 120 n <"$fifo"
   rm -f "$fifo"
