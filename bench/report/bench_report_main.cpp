@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   if (command == "x86") {
     if (!read_frames(argv[2], &frames, &why)) return fail(why);
     const std::vector<std::string> files = dump_files(argv[3]);
+    if (files.empty()) return fail(std::string("no callgrind dumps ") + argv[3] + ".1, " + argv[3] + ".2, ...");
     std::vector<bench_dump> dumps;
     for (const std::string& f : files) {
       std::ifstream in;
