@@ -1,6 +1,6 @@
 // The music driver: device choice, module hand-over, tick scheduling in the audio callback, music position.
 //
-//   mzx_init();  mzx_get(image, size);  mzx_start(47);   // then mzx_position() from any thread
+//   mzx_init();  mzx_get(image, size);  mzx_start(hz);   // then mzx_position() from any thread
 #pragma once
 #include <cstdint>
 
