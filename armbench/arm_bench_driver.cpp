@@ -25,8 +25,6 @@ __attribute__((noinline)) void arm_bench_idle() { asm volatile("" ::: "memory");
 }
 
 static constexpr int fps = 50;
-static constexpr int32_t last_frame_position = 2500;
-static constexpr uint64_t limit_ms = 1800000;  // a module that never ends the demo stops here
 
 namespace {
 struct frame_choice {
@@ -40,11 +38,11 @@ bool audio_ends(void*, const int16_t*, int) {
   arm_bench_idle();
   return true;
 }
-// A skipped frame could be the one that ends the demo (from position 2500 on): that one is drawn.
+// A skipped frame could be the one that ends the demo (from timeline_end_position on): that one is drawn.
 bool frame_wanted(void* context, uint64_t f, int32_t m) {
   auto* c = static_cast<frame_choice*>(context);
   c->position = m;
-  return (f % c->every == 0 && f >= c->from) || m >= last_frame_position;
+  return (f % c->every == 0 && f >= c->from) || m >= timeline_end_position;
 }
 void frame_begins(void* context) {
   static_cast<frame_choice*>(context)->drawn = true;
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
   arm_bench_startup_done();
 
   const offline_hooks hooks = {&choice, audio_begins, audio_ends, frame_wanted, frame_begins};
-  for (uint64_t f = 0; f * 1000 / fps < limit_ms && f <= to; f++) {
+  for (uint64_t f = 0; f * 1000 / fps < offline_limit_ms && f <= to; f++) {
     choice.drawn = false;
     const int ended = shell_offline_frame(f, fps, &hooks);
     if (!choice.drawn) continue;

@@ -3,6 +3,7 @@
 #include "pt.h"
 #include "sd_main.h"
 #include "sd_mix.h"
+#include "shell_timing.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,7 @@ static bool ours_set_up() {
   static bool done = false, ready = false;
   if (done) return ready;
   done = true;
-  mzx_open_offline(rate, 47);
+  mzx_open_offline(rate, shell_tick_rate);
   if (!sd_selectchannel || !sd_setmainvolume || !sd_getsample) return false;
   image = pristine;
   int32_t size = int32_t(image.size());

@@ -21,10 +21,18 @@ struct scene_moment {
   int32_t m;
   int32_t tid;
 };
-constexpr scene_moment moments[10] = {
+constexpr scene_moment moments[timeline_scene_count] = {
     {110, 9000},    {300, 24000},   {540, 45000},   {800, 65000},   {1000, 80000},
     {1300, 106000}, {1632, 134000}, {1940, 159000}, {2240, 184000}, {2400, 200000},
 };
+constexpr bool moments_in_their_scenes() {
+  for (int s = 0; s < timeline_scene_count; s++) {
+    if (moments[s].m < timeline_scene_first[s]) return false;
+    if (s + 1 < timeline_scene_count && moments[s].m >= timeline_scene_first[s + 1]) return false;
+  }
+  return true;
+}
+static_assert(moments_in_their_scenes(), "each scene's moment lies in that scene's range");
 
 bool ready() {
   static const bool loaded = [] {
@@ -55,7 +63,7 @@ void BM_SceneFrame(benchmark::State& state) {
     now += 20;  // 50 frames a second: the drawings add their few segments a frame, as they do when playing
   }
 }
-BENCHMARK(BM_SceneFrame)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrame)->DenseRange(1, timeline_scene_count)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

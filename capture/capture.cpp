@@ -12,6 +12,8 @@
 #include "shell_loop.h"
 #include "present.h"
 #include "offline.h"
+#include "shell_timing.h"
+#include "timeline_scenes.h"
 #include <SDL.h>
 #include <cerrno>
 #include <csignal>
@@ -25,10 +27,9 @@
 #include <unistd.h>
 
 static constexpr int audio_rate = offline_rate;
-static constexpr int tick_rate = 47;
 static constexpr int frame_bytes = screen_w * screen_h * 3;
-static constexpr int last_position = 25;            // the demo ends on reaching this song position
-static constexpr uint64_t default_limit_ms = 1800000;  // a module that never ends the demo stops here
+static constexpr int last_position = timeline_end_song_position;  // the demo ends on reaching it
+static constexpr uint64_t default_limit_ms = offline_limit_ms;
 static constexpr const char* usage_text =
     "usage: jiverocket-capture [--fps N] [--seconds N] [--out DIR] [--wav FILE]\n"
     "                          [--raw | --mp4 FILE [--scale N]] [--frames-at MS,...] [--png-at MS,...]\n"
@@ -143,7 +144,7 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       o->fps = static_cast<int>(v);
     } else if (a == "--seconds") {
       int64_t v = shell_whole_number(argv[++i], 1, static_cast<int64_t>(default_limit_ms / 1000));
-      if (v < 0) return usage_error("--seconds takes a whole number from 1 to 1800");
+      if (v < 0) return usage_error("--seconds takes a whole number from 1 to " + std::to_string(default_limit_ms / 1000));
       o->limit_ms = static_cast<uint64_t>(v) * 1000;
     } else if (a == "--out") {
       o->out = argv[++i];
@@ -223,7 +224,7 @@ static bool close_stdout() {
 // Steps the callback one tick at a time (each call ends where the next tick begins, so the tick that starts
 // a song position is seen by itself) and prints when each position first plays.
 static int print_positions(uint64_t limit_ms) {
-  const uint64_t tick = static_cast<uint64_t>(audio_rate / tick_rate);
+  const uint64_t tick = static_cast<uint64_t>(audio_rate / shell_tick_rate);
   const uint64_t limit = (limit_ms ? limit_ms : default_limit_ms) * audio_rate / 1000;
   int32_t reached = -1;
   shell_offline_render(1, &sound_to_wav);
@@ -366,7 +367,8 @@ static int run_capture(const capture_options& o) {
   if (selected && last_wanted >= frames)
     return fail(o.frames_at.empty() ? "--png-at" : "--frames-at", "asks for frames after the end of the demo");
   if (!ended && !o.limit_ms && !selected)
-    return fail("the music", "never reached position 25; stopped after 1800 seconds");
+    return fail("the music", "never reached position " + std::to_string(last_position) + "; stopped after " +
+                                 std::to_string(default_limit_ms / 1000) + " seconds");
   return 0;
 }
 

@@ -14,11 +14,12 @@
 #include "sd_main.h"
 #include "sd_mix.h"
 #include "sd_ns.h"
+#include "../shell/shell_timing.h"
 
 namespace {
 
 constexpr size_t mode_bytes = 4;
-constexpr int32_t tick_rate = 47;  // replayer ticks a second, as the music driver runs them
+constexpr int32_t tick_rate = shell_tick_rate;  // replayer ticks a second, as the demo runs them
 constexpr int32_t max_tick = 96000 / tick_rate + 1;
 
 struct mixer_mode {

@@ -125,6 +125,10 @@ int mzx_init() {
   std::fflush(stdout);
   char word[100];
   if (std::scanf("%99s", word) != 1) return 0;
+  return mzx_open_device(word);
+}
+
+int mzx_open_device(const char* word) {
   switch (word[0]) {
     case '1':
       laite = 1;

@@ -1,12 +1,15 @@
 // The music driver: device choice, module hand-over, tick scheduling in the audio callback, music position.
 //
-//   mzx_init();  mzx_get(image, size);  mzx_start(47);   // then mzx_position() from any thread
+//   mzx_init();  mzx_get(image, size);  mzx_start(hz);   // then mzx_position() from any thread
 #pragma once
 #include <cstdint>
 
-// Writes an empty line, reads one word from standard input ("0" silent, "1" 22,050 Hz 8-bit, "2" 44,100 Hz
-// 16-bit) and opens that device; 1 ready, 0 failed (no word, unknown word, or the SDL device would not open).
+// Writes an empty line, reads one word from standard input and opens the device it names (mzx_open_device);
+// 1 ready, 0 failed (no word, an unknown word, or the SDL device would not open).
 int mzx_init();
+// Opens the device the word's first character names: "0" silent, "1" 22,050 Hz 8-bit, "2" 44,100 Hz 16-bit,
+// and empties the handler table; 1 ready, 0 failed (an unknown word, or the SDL device would not open).
+int mzx_open_device(const char* word);
 // Hands the module image (size bytes, two more readable after it, kept unchanged while the music plays) to
 // the loader and resets the replayer; 1 taken, 0 refused (the reason is in pt_errorstr).
 int mzx_get(uint8_t* image, int32_t size);

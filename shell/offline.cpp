@@ -5,11 +5,11 @@
 #include "shell_fail.h"
 #include "shell_screen.h"
 #include "shell_startup.h"
+#include "shell_timing.h"
 #include "shell_loop.h"
 #include <SDL.h>
 
 namespace {
-constexpr int tick_rate = 47;
 uint64_t samples_out;
 int16_t block[offline_buffer];
 }  // namespace
@@ -23,7 +23,7 @@ int shell_prepare_offline() {
   const SDL_PixelFormat* f = scr->format;
   if (f->BytesPerPixel != 2 || f->Rmask != 0xF800 || f->Gmask != 0x07E0 || f->Bmask != 0x001F)
     return shell_fail("the screen", "is not RGB565");
-  mzx_open_offline(offline_rate, tick_rate);
+  mzx_open_offline(offline_rate, shell_tick_rate);
   samples_out = 0;
   return shell_load_music();
 }

@@ -10,6 +10,8 @@
 
 constexpr int offline_rate = 44100;    // the virtual clock renders as the 44,100 Hz 16-bit device does
 constexpr int offline_buffer = 2048;   // samples a buffer, as SDL asks of the device's callback
+// A module that never ends the demo stops a run on the virtual clock here: 30 minutes of music.
+constexpr uint64_t offline_limit_ms = 1800000;
 
 // What a front end does around the steps; every member may be left null.
 struct offline_hooks {

@@ -1,5 +1,6 @@
 // Start-up: the data files loaded and checked, the music driver on its device or the silent one, the first row.
 #include "shell_startup.h"
+#include "shell_timing.h"
 #include "shell_fail.h"
 #include "shell_screen.h"
 #include "shell_loop.h"
@@ -39,7 +40,6 @@ struct picture_file {
   cgm_picture** slot;
 };
 
-constexpr int tick_rate = 47;
 
 int fail(const char* what, const char* why) { return shell_fail(what, why); }
 
@@ -83,7 +83,7 @@ int check_file(const char* path, int32_t fixed_size = -1) {
   return why ? fail(path, why) : 0;
 }
 
-// The driver reads its device word from standard input; the demo answers for the user.
+// The driver reads its device word from standard input; the demo answers for the user, as it always has.
 void answer_device(char word) {
   std::ungetc('\n', stdin);
   std::ungetc(word, stdin);
@@ -91,10 +91,9 @@ void answer_device(char word) {
 }  // namespace
 
 int shell_start_music_silently() {
-  answer_device('0');
-  if (!mzx_init()) return fail("music driver", "cannot start even without sound");
+  if (!mzx_open_device("0")) return fail("music driver", "cannot start even without sound");
   if (shell_load_music()) return 1;
-  mzx_start(tick_rate);
+  mzx_start(shell_tick_rate);
   return 0;
 }
 
@@ -153,7 +152,7 @@ int shell_start_music() {
     return shell_start_music_silently();
   }
   if (shell_load_music()) return 1;
-  mzx_start(tick_rate);
+  mzx_start(shell_tick_rate);
   return 0;
 }
 

@@ -24,9 +24,7 @@ static uint8_t palli[100][3];  // the finale's faded palette
 
 namespace {
 constexpr int visible = chunky_w * chunky_h;
-constexpr int scene_count = 10;
-
-int32_t scene_start[scene_count + 1];  // -1 until the scene's first frame
+int32_t scene_start[timeline_scene_count + 1];  // -1 until the scene's first frame
 int32_t second_half_start;             // scene 9's switch to its second picture
 int32_t drawn_up_to;                   // the line drawing's segment counter, shared by scenes 3 and 6
 const cgm_picture* credits;
@@ -37,6 +35,12 @@ void fill(uint8_t* chunky, uint8_t index) { std::memset(chunky, index, visible);
 // The unsigned range test of a scene: first <= m < first + count, for any m.
 bool in_range(int32_t m, uint32_t first, uint32_t count) {
   return static_cast<uint32_t>(m) - first < count;
+}
+
+// Scene s (2..9) of the table: from its first position up to the next scene's first.
+bool scene_holds(int32_t m, int s) {
+  return in_range(m, static_cast<uint32_t>(timeline_scene_first[s - 1]),
+                  static_cast<uint32_t>(timeline_scene_first[s] - timeline_scene_first[s - 1]));
 }
 
 // True on the frame that enters the scene: its start time is set, and its set-up is the caller's to run.
@@ -244,7 +248,7 @@ void finale(int32_t m, int32_t now) {
   py = -120;
   skale = dt / 78 + 10;
   gfx_render(bottles, buf);
-  if (m > 2499) quit_flag = 1;
+  if (m >= timeline_end_position) quit_flag = 1;
 }
 }  // namespace
 
@@ -257,16 +261,16 @@ void timeline_reset() {
 }
 
 int timeline_scene(int32_t m) {
-  if (m <= 199) return 1;
-  if (in_range(m, 200, 200)) return 2;
-  if (in_range(m, 400, 300)) return 3;
-  if (in_range(m, 700, 200)) return 4;
-  if (in_range(m, 900, 200)) return 5;
-  if (in_range(m, 1100, 400)) return 6;
-  if (in_range(m, 1500, 300)) return 7;
-  if (in_range(m, 1800, 300)) return 8;
-  if (in_range(m, 2100, 200)) return 9;
-  return 10;  // m > 2299
+  if (m < timeline_scene_first[1]) return 1;
+  if (scene_holds(m, 2)) return 2;
+  if (scene_holds(m, 3)) return 3;
+  if (scene_holds(m, 4)) return 4;
+  if (scene_holds(m, 5)) return 5;
+  if (scene_holds(m, 6)) return 6;
+  if (scene_holds(m, 7)) return 7;
+  if (scene_holds(m, 8)) return 8;
+  if (scene_holds(m, 9)) return 9;
+  return timeline_scene_count;  // from the last scene's first position on
 }
 
 void timeline(int32_t m, int32_t now) {

@@ -153,10 +153,9 @@ TEST(CoolMzx, HandlerHandles) {
   EXPECT_EQ(mzx_set_callback(nullptr), 0);
   EXPECT_EQ(mzx_set_callback(nullptr), 0);
   EXPECT_EQ(cbhandles[1023], 1024);
-  // mzx_init empties the table but the handles go on
+  // opening a device empties the table but the handles go on
   install_recorder();
-  feed_stdin("0\n");
-  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(mzx_open_device("0"), 1);
   EXPECT_EQ(mzx_set_callback(nullptr), 1025);
   EXPECT_EQ(callbackcount, 1);
 }
@@ -236,8 +235,7 @@ TEST(CoolMzx, SilentDeviceRunsTheTicksDueByTheClock) {
 TEST(CoolMzx, SilentDeviceKeepsFortySevenTicksASecond) {
   ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
   loaded l;
-  feed_stdin("0\n");
-  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(mzx_open_device("0"), 1);
   install_recorder();
   ASSERT_EQ(l.get(), 1);
   rec_ticks = 0;

@@ -126,9 +126,7 @@ TEST_F(SoundDevices, DriverOpensTheSdlDeviceWithItsCallback) {
   GTEST_SKIP() << "needs SDL's audio thread, which the console build's SDL (no threads) cannot start";
 #endif
   ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
-  std::ungetc('\n', stdin);  // the word the demo itself pushes back before mzx_init
-  std::ungetc('2', stdin);
-  ASSERT_EQ(1, mzx_init());
+  ASSERT_EQ(1, mzx_open_device("2"));  // the word the demo answers mzx_init's prompt with
   const SDL_AudioSpec& w = sd_dsp16_wanted();
   EXPECT_EQ(44100, w.freq);
   EXPECT_EQ(AUDIO_S16LSB, w.format);

@@ -64,24 +64,22 @@ TEST(ShellRun, StartsOnRowZeroAndATouchEndsTheLoop) {
 }
 
 // An audio device that opens but never calls back (here: one left paused) gives way to the silent device
-// after the bound, and the music still reaches its first row. The same bound then holds for the silent
-// device's first tick, which comes when the timer's thread gets the processor: on a loaded machine that may
-// take long, so the bound is generous (the paused device makes the test wait it out once).
+// after the bound, and the music still reaches its first row. The paused device makes the test wait the
+// bound out, so it is short: the wait before already showed that nothing plays. The silent device's first
+// tick comes when the timer's thread gets the processor, which the settling waits for with its own bound.
 TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
 #ifdef JR_ONE_THREAD
   GTEST_SKIP() << "needs SDL's audio thread, which the console build's SDL (no threads) cannot start";
 #endif
   ASSERT_EQ(shell_load(), 0);
   ASSERT_EQ(shell_open_screen(1), 0);
-  std::ungetc('\n', stdin);
-  std::ungetc('2', stdin);
-  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(mzx_open_device("2"), 1);
   ASSERT_EQ(shell_load_music(), 0);  // mzx_start is never called: the SDL device stays paused
   EXPECT_EQ(shell_wait_first_row(200), 0);
   EXPECT_EQ(mzx_position(), -37);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(shell_settle_first_row(10000), 0);
+  EXPECT_EQ(shell_settle_first_row(100), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(laite, 0) << "the silent device took over";
   EXPECT_GE(mzx_position(), 0);
@@ -97,9 +95,7 @@ TEST(ShellRun, AModuleReadAgainGivesBackTheBlockBefore) {
   GTEST_SKIP() << "mallinfo2, which counts the blocks, is glibc's own (the console build has musl)";
 #else
   ASSERT_EQ(shell_load(), 0);
-  std::ungetc('\n', stdin);
-  std::ungetc('0', stdin);  // the silent device, never started: nothing plays while the module is taken
-  ASSERT_EQ(mzx_init(), 1);
+  ASSERT_EQ(mzx_open_device("0"), 1);  // the silent device, never started: nothing plays while the module is taken
   ASSERT_EQ(shell_load_music(), 0);
   const size_t after_first = mallinfo2().hblkhd;  // bytes in blocks of their own (the 1 MB module blocks)
   for (int i = 0; i < 3; i++) ASSERT_EQ(shell_load_music(), 0);

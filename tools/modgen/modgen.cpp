@@ -19,6 +19,7 @@
 #include "pt.h"
 #include "sd_main.h"
 #include "sd_mix.h"
+#include "shell_timing.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr int kFirstColumn = 24;
 constexpr int kChannels = 4;
 constexpr int kRows = 64;
 constexpr int kSpeed = 6;         // ticks a row; the score may not change it
-constexpr int kTickRate = 47;     // the demo's replayer ticks a second
+constexpr int kTickRate = shell_tick_rate;  // the demo's replayer ticks a second
 constexpr int kMasterVolume = 64; // the main volume the music driver opens the mixer with
 constexpr double kPi = 3.14159265358979323846;
 

@@ -1,9 +1,9 @@
 // Renders a module through the demo's own music driver, replayer and mixer into a 44,100 Hz 16-bit mono WAV,
 // from the first tick until the song reaches the demo's last position (or the song ends).
 //
-// usage: echo 2 | modrender IN.mod OUT.wav [END_POSITION]
+// usage: modrender IN.mod OUT.wav [END_POSITION]
 //
-// The driver reads its device word from standard input, as in the demo; "2" picks 44,100 Hz 16-bit.
+// The driver opens the device the demo answers for, "2": 44,100 Hz 16-bit.
 // Audio stays paused: this program calls the driver's callback itself, as fast as it can.
 #include <SDL.h>
 
@@ -14,11 +14,13 @@
 
 #include "cool_mzx.h"
 #include "jr_files.h"
+#include "shell_timing.h"
+#include "timeline_scenes.h"
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kTickSamples = 938;      // 44100 / 47
+constexpr int kTickSamples = kRate / shell_tick_rate;  // 938
 constexpr int kTicksPerPosition = 384; // 64 rows at speed 6
 constexpr size_t kImageSize = 1000000; // the demo reads the module into a block of this size
 
@@ -26,10 +28,10 @@ constexpr size_t kImageSize = 1000000; // the demo reads the module into a block
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: echo 2 | modrender IN.mod OUT.wav [END_POSITION]\n");
+    std::fprintf(stderr, "usage: modrender IN.mod OUT.wav [END_POSITION]\n");
     return 2;
   }
-  int end_position = argc == 4 ? std::atoi(argv[3]) : 25;
+  int end_position = argc == 4 ? std::atoi(argv[3]) : timeline_end_song_position;
   static uint8_t image[kImageSize];
   std::FILE* in = std::fopen(argv[1], "rb");
   if (!in) {
@@ -43,12 +45,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "modrender: %s\n", SDL_GetError());
     return 1;
   }
-  if (!mzx_init() || !mzx_get(image, int32_t(size))) {
+  if (!mzx_open_device("2") || !mzx_get(image, int32_t(size))) {
     std::fprintf(stderr, "modrender: the music driver refused the device or the module\n");
     SDL_Quit();
     return 1;
   }
-  // Position end_position starts exactly at this sample: every tick is 938 samples and the first starts at 0.
+  // Position end_position starts exactly at this sample: every tick is kTickSamples long and the first starts at 0.
   size_t total = size_t(end_position) * kTicksPerPosition * kTickSamples;
   std::vector<int16_t> pcm;
   pcm.reserve(total + 2048);

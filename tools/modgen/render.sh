@@ -7,7 +7,7 @@ out=$1
 build=$2
 mod=data/da_zoot.mod
 mkdir -p "$out"
-echo 2 | SDL_AUDIODRIVER=dummy "$build/tools/modgen/modrender" "$mod" "$out/da_zoot.wav" >/dev/null
+SDL_AUDIODRIVER=dummy "$build/tools/modgen/modrender" "$mod" "$out/da_zoot.wav" >/dev/null
 echo "other players (they time rows at 50 ticks a second, the demo at 47):"
 xmp --load-only "$mod" 2>&1 | grep -E "Module type|Duration" | sed 's/^/  xmp: /'
 openmpt123 --info "$mod" 2>&1 | grep -E "Type|Duration" | sed 's/^/  openmpt123: /'
