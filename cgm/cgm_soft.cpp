@@ -278,6 +278,7 @@ template <bool Clip>
   // The rounding is added once; without Clip every sum is at least 0 (no x lies left of -1 quarter pixel),
   // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
   uint32_t lx = l + span_round, rx = r + span_round;
+  const uint32_t word = ink * 0x01010101u;  // the ink in every byte, for fill_at_least_4
   uint8_t* line = buffer + row * columns;
   uint8_t* const end = buffer + (stop + 1) * columns;
   do {
@@ -301,7 +302,7 @@ template <bool Clip>
         p[last] = ink;
         p[last >> 1] = ink;
       } else {
-        fill_bytes(p, static_cast<int32_t>(last) + 1, ink);
+        fill_at_least_4(p, p + last + 1, word);
       }
     }
     line += columns;
@@ -318,13 +319,16 @@ template <bool Clip, typename T>
 }
 
 // Edges a and b over rows row..stop in 32 bits, where the difference of their x changes by the same amount
-// every row: its sign at the first and the last row tells whether one of them lies left on every row.
+// every row: its sign at the first and the last row tells whether one of them lies left on every row. Every
+// x of both edges on those rows lies within 2^30 of 0, so each difference lies within 2^31 and the wrapping
+// 32-bit arithmetic that reaches it gives it exactly.
 template <bool Clip>
 [[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, uint32_t a,
                                                        uint32_t as, uint32_t b, uint32_t bs, uint8_t ink) {
   if (row > stop) return;
-  const int64_t first = int64_t{static_cast<int32_t>(a)} - static_cast<int32_t>(b);
-  const int64_t last = first + int64_t{stop - row} * (int64_t{static_cast<int32_t>(as)} - static_cast<int32_t>(bs));
+  const uint32_t apart = a - b;
+  const auto first = static_cast<int32_t>(apart);
+  const auto last = static_cast<int32_t>(apart + static_cast<uint32_t>(stop - row) * (as - bs));
   if (first <= 0 && last <= 0)
     spans_ordered<Clip>(buffer, row, stop, a, as, b, bs, ink);
   else if (first >= 0 && last >= 0)
