@@ -402,17 +402,21 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   int32_t top = r[0] < 0 ? 0 : r[0], bottom = r[2] > rows - 1 ? rows - 1 : r[2];
   // All three corners in one row: every edge is left out and no row is reached.
   if (top > bottom || r[0] == r[2]) return;
+  auto ink = static_cast<uint8_t>(colour);
+  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span:
+  // the usual case, told by the corners alone.
+  auto unclipped = [](int32_t v) { return v >= -1 && v <= 4 * columns - 2; };
+  if (unclipped(x0) && unclipped(x1) && unclipped(x2)) {
+    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
+    return;
+  }
   // Every x of a row lies between the corners' x: corners all at x <= -2 give only spans ending left of
   // column 0, corners all at x >= 1279 only spans starting right of column 319.
   int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
   if (x2 < lo) lo = x2;
   if (x2 > hi) hi = x2;
   if (hi <= -2 || lo >= 4 * columns - 1) return;
-  auto ink = static_cast<uint8_t>(colour);
-  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span.
-  if (lo >= -1 && hi <= 4 * columns - 2)
-    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
-  else if (lo > -narrow_x && hi < narrow_x)
+  if (lo > -narrow_x && hi < narrow_x)
     fill_triangle<uint32_t, true>(buffer, x, r, top, bottom, ink);
   else
     fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
