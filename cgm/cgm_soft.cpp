@@ -47,11 +47,12 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 // quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
 // step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
 // Every major pixel but the first and the last holds 4 steps, so its first and last accumulator lie 3
-// slopes apart and the next pixel's first one 4 slopes on.
-template <typename T, bool XMajor>
+// slopes apart and the next pixel's first one 4 slopes on. Without Clip the caller knows every run lies
+// across the buffer whole.
+template <typename T, bool XMajor, bool Clip>
 static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
                         uint8_t ink) {
-  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  [[maybe_unused]] constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
   constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
   // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
   // when the slope rises.
@@ -61,9 +62,11 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
   auto run = [&](int32_t major, T a_first, T a_last) {
     T c_first = a_first >> scale_shift, c_last = a_last >> scale_shift;
     T from = ((rising ? c_first : c_last) + lift) >> 2, to = (((rising ? c_last : c_first) + lift) >> 2) + (count - 1);
-    if (from < 0) from = 0;
-    if (to > minor_limit) to = minor_limit;
-    if (from > to) return;
+    if constexpr (Clip) {
+      if (from < 0) from = 0;
+      if (to > minor_limit) to = minor_limit;
+      if (from > to) return;
+    }
     uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
     int32_t n = static_cast<int32_t>(to - from) + 1;
     if constexpr (XMajor) {
@@ -118,12 +121,24 @@ template <typename T>
   // passed over.
   T back = width == 1 ? 0 : 2 * static_cast<T>(width);
   T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
-  if (pixel_of(highest - back) + (width - 1) < 0 || pixel_of(lowest - back) > minor_limit) return;
+  const T lowest_pixel = pixel_of(lowest - back), highest_pixel = pixel_of(highest - back) + (width - 1);
+  if (highest_pixel < 0 || lowest_pixel > minor_limit) return;
   T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
-  if (x_major)
-    line_pixels<T, true>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
-  else
-    line_pixels<T, false>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
+  // Every step's minor coordinate lies between the ends' (the slope is truncated toward zero and the half
+  // added at the start rounds), so a line whose ends' runs lie across the buffer has all its runs there.
+  const bool inside = lowest_pixel >= 0 && highest_pixel <= minor_limit;
+  const auto f = static_cast<int32_t>(first), l = static_cast<int32_t>(last);
+  if (x_major) {
+    if (inside)
+      line_pixels<T, true, false>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels<T, true, true>(buffer, acc, slope, f, l, back, width, ink);
+  } else {
+    if (inside)
+      line_pixels<T, false, false>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels<T, false, true>(buffer, acc, slope, f, l, back, width, ink);
+  }
 }
 
 // The run across that the steps on major pixel `major` place, from minor coordinates c_a to c_b (either
