@@ -293,7 +293,7 @@ template <bool Clip>
   // The rounding is added once; without Clip every sum is at least 0 (no x lies left of -1 quarter pixel),
   // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
   uint32_t lx = l + span_round, rx = r + span_round;
-  const uint32_t word = ink * 0x01010101u;  // the ink in every byte, for fill_at_least_4
+  const fill_ink long_ink = fill_ink_of(ink);
   uint8_t* line = buffer + row * columns;
   uint8_t* const end = buffer + (stop + 1) * columns;
   do {
@@ -317,7 +317,7 @@ template <bool Clip>
         p[last] = ink;
         p[last >> 1] = ink;
       } else {
-        fill_at_least_4(p, p + last + 1, word);
+        fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
       }
     }
     line += columns;

@@ -79,11 +79,21 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
 #endif
 }
 
-// The bytes p .. end - 1, at least 4 of them, to the byte of w, which holds it in each of its four bytes.
-inline void fill_at_least_4(uint8_t* p, uint8_t* end, uint32_t w) {
+// A colour as fill_at_least_4 takes it: the byte itself on x86, the byte in each of a word's four bytes
+// elsewhere (made once for many runs).
 #if defined(__x86_64__) || defined(__i386__)
-  fill_bytes(p, static_cast<int32_t>(end - p), static_cast<uint8_t>(w));
+using fill_ink = uint8_t;
+inline fill_ink fill_ink_of(uint8_t c) { return c; }
 #else
-  fill_run(p, end, w);
+using fill_ink = uint32_t;
+inline fill_ink fill_ink_of(uint8_t c) { return c * 0x01010101u; }
+#endif
+
+// The n bytes from p, n at least 4, to the colour.
+inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
+#if defined(__x86_64__) || defined(__i386__)
+  fill_bytes(p, n, ink);
+#else
+  fill_run(p, p + n, ink);
 #endif
 }
