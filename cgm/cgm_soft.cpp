@@ -401,6 +401,13 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
   }
 }
 
+// The triangles that reach past the buffer's sides, out of the usual case's way.
+template <typename T>
+[[gnu::noinline]] static void fill_clipped(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top,
+                                           int32_t bottom, uint8_t ink) {
+  fill_triangle<T, true>(buffer, x, r, top, bottom, ink);
+}
+
 void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
              int32_t colour) {
   int32_t x[3] = {x0, x1, x2};
@@ -432,9 +439,9 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   if (x2 > hi) hi = x2;
   if (hi <= -2 || lo >= 4 * columns - 1) return;
   if (lo > -narrow_x && hi < narrow_x)
-    fill_triangle<uint32_t, true>(buffer, x, r, top, bottom, ink);
+    fill_clipped<uint32_t>(buffer, x, r, top, bottom, ink);
   else
-    fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
+    fill_clipped<int64_t>(buffer, x, r, top, bottom, ink);
 }
 
 // The primitives in drawing order, each point through `place`: three times a triangle and, with
