@@ -294,14 +294,12 @@ template <bool Clip>
   // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
   uint32_t lx = l + span_round, rx = r + span_round;
   const fill_ink long_ink = fill_ink_of(ink);
-  uint8_t* line = buffer + row * columns;
-  uint8_t* const end = buffer + (stop + 1) * columns;
-  do {
+  // One row at line whose edges have the sums lx and rx.
+  auto one_row = [&](uint8_t* line, uint32_t lx, uint32_t rx) {
     uint32_t xl, last;  // the span's first column and its length less one
-    bool on = true;
     if constexpr (Clip) {
       int32_t a = static_cast<int32_t>(lx) >> model_shift, b = static_cast<int32_t>(rx) >> model_shift;
-      on = b >= 0 && a <= columns - 1;
+      if (b < 0 || a > columns - 1) return;
       if (b > columns - 1) b = columns - 1;
       if (a < 0) a = 0;
       xl = static_cast<uint32_t>(a);
@@ -310,20 +308,31 @@ template <bool Clip>
       xl = lx >> model_shift;
       last = (rx >> model_shift) - xl;
     }
-    if (on) {
-      uint8_t* p = line + xl;
-      if (last < 3) {
-        p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
-        p[last] = ink;
-        p[last >> 1] = ink;
-      } else {
-        fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
-      }
+    uint8_t* p = line + xl;
+    if (last < 3) {
+      p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
+      p[last] = ink;
+      p[last >> 1] = ink;
+    } else {
+      fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
     }
+  };
+  // Two rows a round, the odd one first.
+  uint8_t* line = buffer + row * columns;
+  auto pairs = static_cast<uint32_t>(stop - row + 1);
+  if (pairs & 1) {
+    one_row(line, lx, rx);
     line += columns;
     lx += ls;
     rx += rs;
-  } while (line != end);
+  }
+  for (pairs >>= 1; pairs != 0; pairs--) {
+    one_row(line, lx, rx);
+    one_row(line + columns, lx + ls, rx + rs);
+    line += 2 * columns;
+    lx += 2 * ls;
+    rx += 2 * rs;
+  }
 }
 
 // Rows row..stop between the edges a and b, whichever lies left on each row.
