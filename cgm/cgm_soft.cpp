@@ -49,25 +49,24 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 // Every major pixel but the first and the last holds 4 steps, so its first and last accumulator lie 3
 // slopes apart and the next pixel's first one 4 slopes on. Without Clip the caller knows every run lies
 // across the buffer whole.
-template <typename T, bool XMajor, bool Clip>
+template <typename T, bool XMajor, bool Clip, bool Rising>
 static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
                         uint8_t ink) {
   [[maybe_unused]] constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
   constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
-  // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
-  // when the slope rises.
-  const bool rising = slope >= 0;
   const T lift = 2 - back;  // pixel_of(c - back) is (c + lift) >> 2
-  // The run of major pixel `major` whose steps have the accumulators a_first .. a_last.
-  auto run = [&](int32_t major, T a_first, T a_last) {
+  // The run at `at` (the buffer at the major pixel's first minor pixel) whose steps have the accumulators
+  // a_first .. a_last. The minor coordinate moves one way along the whole line: the first step of a pixel
+  // has the lower one when the slope rises.
+  auto run = [&](uint8_t* at, T a_first, T a_last) {
     T c_first = a_first >> scale_shift, c_last = a_last >> scale_shift;
-    T from = ((rising ? c_first : c_last) + lift) >> 2, to = (((rising ? c_last : c_first) + lift) >> 2) + (count - 1);
+    T from = ((Rising ? c_first : c_last) + lift) >> 2, to = (((Rising ? c_last : c_first) + lift) >> 2) + (count - 1);
     if constexpr (Clip) {
       if (from < 0) from = 0;
       if (to > minor_limit) to = minor_limit;
       if (from > to) return;
     }
-    uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
+    uint8_t* p = at + static_cast<int32_t>(from) * across;
     int32_t n = static_cast<int32_t>(to - from) + 1;
     if constexpr (XMajor) {
       for (; n >= 4; n -= 4, p += 4 * columns) {
@@ -84,11 +83,24 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
   int32_t major = pixel_of(first);
   int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;  // the first pixel's last step
   T a_end = acc + static_cast<T>(m_end - first) * slope;
-  run(major, acc, a_end);
+  uint8_t* at = buffer + major * along;
+  run(at, acc, a_end);
   acc = a_end + slope;
   const T three = 3 * slope, four = 4 * slope;
-  for (major++; 4 * major + 1 <= last; major++, acc += four) run(major, acc, acc + three);
-  if (4 * major - 2 <= last) run(major, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
+  // The pixels whose 4 steps all come before last: 4 * major + 1 <= last.
+  const int32_t full_end = (last - 1) >> 2;
+  for (major++, at += along; major <= full_end; major++, at += along, acc += four) run(at, acc, acc + three);
+  if (4 * major - 2 <= last) run(at, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
+}
+
+// line_pixels for the direction of the slope.
+template <typename T, bool XMajor, bool Clip>
+[[gnu::always_inline]] static inline void line_pixels_rising(uint8_t* buffer, T acc, T slope, int32_t first,
+                                                             int32_t last, T back, int32_t count, uint8_t ink) {
+  if (slope >= 0)
+    line_pixels<T, XMajor, Clip, true>(buffer, acc, slope, first, last, back, count, ink);
+  else
+    line_pixels<T, XMajor, Clip, false>(buffer, acc, slope, first, last, back, count, ink);
 }
 
 // Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
@@ -129,15 +141,15 @@ template <typename T>
   const bool inside = lowest_pixel >= 0 && highest_pixel <= minor_limit;
   const auto f = static_cast<int32_t>(first), l = static_cast<int32_t>(last);
   if (x_major) {
-    if (inside)
-      line_pixels<T, true, false>(buffer, acc, slope, f, l, back, width, ink);
+    if (!inside)
+      line_pixels_rising<T, true, true>(buffer, acc, slope, f, l, back, width, ink);
     else
-      line_pixels<T, true, true>(buffer, acc, slope, f, l, back, width, ink);
+      line_pixels_rising<T, true, false>(buffer, acc, slope, f, l, back, width, ink);
   } else {
-    if (inside)
-      line_pixels<T, false, false>(buffer, acc, slope, f, l, back, width, ink);
+    if (!inside)
+      line_pixels_rising<T, false, true>(buffer, acc, slope, f, l, back, width, ink);
     else
-      line_pixels<T, false, true>(buffer, acc, slope, f, l, back, width, ink);
+      line_pixels_rising<T, false, false>(buffer, acc, slope, f, l, back, width, ink);
   }
 }
 
@@ -295,7 +307,7 @@ template <bool Clip>
   uint32_t lx = l + span_round, rx = r + span_round;
   const fill_ink long_ink = fill_ink_of(ink);
   // One row at line whose edges have the sums lx and rx.
-  auto one_row = [&](uint8_t* line, uint32_t lx, uint32_t rx) {
+  auto one_row = [&](uint8_t* line, uint32_t lx, uint32_t rx) __attribute__((always_inline)) {
     uint32_t xl, last;  // the span's first column and its length less one
     if constexpr (Clip) {
       int32_t a = static_cast<int32_t>(lx) >> model_shift, b = static_cast<int32_t>(rx) >> model_shift;
