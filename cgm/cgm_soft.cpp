@@ -47,24 +47,26 @@ void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 // quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
 // step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
 // Every major pixel but the first and the last holds 4 steps, so its first and last accumulator lie 3
-// slopes apart and the next pixel's first one 4 slopes on.
-template <typename T, bool XMajor>
+// slopes apart and the next pixel's first one 4 slopes on. Without Clip the caller knows every run lies
+// across the buffer whole.
+template <typename T, bool XMajor, bool Clip, bool Rising>
 static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
                         uint8_t ink) {
-  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  [[maybe_unused]] constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
   constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
-  // The minor coordinate moves one way along the whole line: the first step of a pixel has the lower one
-  // when the slope rises.
-  const bool rising = slope >= 0;
   const T lift = 2 - back;  // pixel_of(c - back) is (c + lift) >> 2
-  // The run of major pixel `major` whose steps have the accumulators a_first .. a_last.
-  auto run = [&](int32_t major, T a_first, T a_last) {
+  // The run at `at` (the buffer at the major pixel's first minor pixel) whose steps have the accumulators
+  // a_first .. a_last. The minor coordinate moves one way along the whole line: the first step of a pixel
+  // has the lower one when the slope rises.
+  auto run = [&](uint8_t* at, T a_first, T a_last) {
     T c_first = a_first >> scale_shift, c_last = a_last >> scale_shift;
-    T from = ((rising ? c_first : c_last) + lift) >> 2, to = (((rising ? c_last : c_first) + lift) >> 2) + (count - 1);
-    if (from < 0) from = 0;
-    if (to > minor_limit) to = minor_limit;
-    if (from > to) return;
-    uint8_t* p = buffer + major * along + static_cast<int32_t>(from) * across;
+    T from = ((Rising ? c_first : c_last) + lift) >> 2, to = (((Rising ? c_last : c_first) + lift) >> 2) + (count - 1);
+    if constexpr (Clip) {
+      if (from < 0) from = 0;
+      if (to > minor_limit) to = minor_limit;
+      if (from > to) return;
+    }
+    uint8_t* p = at + static_cast<int32_t>(from) * across;
     int32_t n = static_cast<int32_t>(to - from) + 1;
     if constexpr (XMajor) {
       for (; n >= 4; n -= 4, p += 4 * columns) {
@@ -81,11 +83,24 @@ static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t 
   int32_t major = pixel_of(first);
   int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;  // the first pixel's last step
   T a_end = acc + static_cast<T>(m_end - first) * slope;
-  run(major, acc, a_end);
+  uint8_t* at = buffer + major * along;
+  run(at, acc, a_end);
   acc = a_end + slope;
   const T three = 3 * slope, four = 4 * slope;
-  for (major++; 4 * major + 1 <= last; major++, acc += four) run(major, acc, acc + three);
-  if (4 * major - 2 <= last) run(major, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
+  // The pixels whose 4 steps all come before last: 4 * major + 1 <= last.
+  const int32_t full_end = (last - 1) >> 2;
+  for (major++, at += along; major <= full_end; major++, at += along, acc += four) run(at, acc, acc + three);
+  if (4 * major - 2 <= last) run(at, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
+}
+
+// line_pixels for the direction of the slope.
+template <typename T, bool XMajor, bool Clip>
+[[gnu::always_inline]] static inline void line_pixels_rising(uint8_t* buffer, T acc, T slope, int32_t first,
+                                                             int32_t last, T back, int32_t count, uint8_t ink) {
+  if (slope >= 0)
+    line_pixels<T, XMajor, Clip, true>(buffer, acc, slope, first, last, back, count, ink);
+  else
+    line_pixels<T, XMajor, Clip, false>(buffer, acc, slope, first, last, back, count, ink);
 }
 
 // Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
@@ -118,12 +133,24 @@ template <typename T>
   // passed over.
   T back = width == 1 ? 0 : 2 * static_cast<T>(width);
   T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
-  if (pixel_of(highest - back) + (width - 1) < 0 || pixel_of(lowest - back) > minor_limit) return;
+  const T lowest_pixel = pixel_of(lowest - back), highest_pixel = pixel_of(highest - back) + (width - 1);
+  if (highest_pixel < 0 || lowest_pixel > minor_limit) return;
   T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
-  if (x_major)
-    line_pixels<T, true>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
-  else
-    line_pixels<T, false>(buffer, acc, slope, static_cast<int32_t>(first), static_cast<int32_t>(last), back, width, ink);
+  // Every step's minor coordinate lies between the ends' (the slope is truncated toward zero and the half
+  // added at the start rounds), so a line whose ends' runs lie across the buffer has all its runs there.
+  const bool inside = lowest_pixel >= 0 && highest_pixel <= minor_limit;
+  const auto f = static_cast<int32_t>(first), l = static_cast<int32_t>(last);
+  if (x_major) {
+    if (!inside)
+      line_pixels_rising<T, true, true>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels_rising<T, true, false>(buffer, acc, slope, f, l, back, width, ink);
+  } else {
+    if (!inside)
+      line_pixels_rising<T, false, true>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels_rising<T, false, false>(buffer, acc, slope, f, l, back, width, ink);
+  }
 }
 
 // The run across that the steps on major pixel `major` place, from minor coordinates c_a to c_b (either
@@ -278,14 +305,13 @@ template <bool Clip>
   // The rounding is added once; without Clip every sum is at least 0 (no x lies left of -1 quarter pixel),
   // so the columns are the sums' top halves, and unsigned arithmetic needs no widening for the addresses.
   uint32_t lx = l + span_round, rx = r + span_round;
-  uint8_t* line = buffer + row * columns;
-  uint8_t* const end = buffer + (stop + 1) * columns;
-  do {
+  const fill_ink long_ink = fill_ink_of(ink);
+  // One row at line whose edges have the sums lx and rx.
+  auto one_row = [&](uint8_t* line, uint32_t lx, uint32_t rx) __attribute__((always_inline)) {
     uint32_t xl, last;  // the span's first column and its length less one
-    bool on = true;
     if constexpr (Clip) {
       int32_t a = static_cast<int32_t>(lx) >> model_shift, b = static_cast<int32_t>(rx) >> model_shift;
-      on = b >= 0 && a <= columns - 1;
+      if (b < 0 || a > columns - 1) return;
       if (b > columns - 1) b = columns - 1;
       if (a < 0) a = 0;
       xl = static_cast<uint32_t>(a);
@@ -294,20 +320,31 @@ template <bool Clip>
       xl = lx >> model_shift;
       last = (rx >> model_shift) - xl;
     }
-    if (on) {
-      uint8_t* p = line + xl;
-      if (last < 3) {
-        p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
-        p[last] = ink;
-        p[last >> 1] = ink;
-      } else {
-        fill_bytes(p, static_cast<int32_t>(last) + 1, ink);
-      }
+    uint8_t* p = line + xl;
+    if (last < 3) {
+      p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
+      p[last] = ink;
+      p[last >> 1] = ink;
+    } else {
+      fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
     }
+  };
+  // Two rows a round, the odd one first.
+  uint8_t* line = buffer + row * columns;
+  auto pairs = static_cast<uint32_t>(stop - row + 1);
+  if (pairs & 1) {
+    one_row(line, lx, rx);
     line += columns;
     lx += ls;
     rx += rs;
-  } while (line != end);
+  }
+  for (pairs >>= 1; pairs != 0; pairs--) {
+    one_row(line, lx, rx);
+    one_row(line + columns, lx + ls, rx + rs);
+    line += 2 * columns;
+    lx += 2 * ls;
+    rx += 2 * rs;
+  }
 }
 
 // Rows row..stop between the edges a and b, whichever lies left on each row.
@@ -318,13 +355,16 @@ template <bool Clip, typename T>
 }
 
 // Edges a and b over rows row..stop in 32 bits, where the difference of their x changes by the same amount
-// every row: its sign at the first and the last row tells whether one of them lies left on every row.
+// every row: its sign at the first and the last row tells whether one of them lies left on every row. Every
+// x of both edges on those rows lies within 2^30 of 0, so each difference lies within 2^31 and the wrapping
+// 32-bit arithmetic that reaches it gives it exactly.
 template <bool Clip>
 [[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, uint32_t a,
                                                        uint32_t as, uint32_t b, uint32_t bs, uint8_t ink) {
   if (row > stop) return;
-  const int64_t first = int64_t{static_cast<int32_t>(a)} - static_cast<int32_t>(b);
-  const int64_t last = first + int64_t{stop - row} * (int64_t{static_cast<int32_t>(as)} - static_cast<int32_t>(bs));
+  const uint32_t apart = a - b;
+  const auto first = static_cast<int32_t>(apart);
+  const auto last = static_cast<int32_t>(apart + static_cast<uint32_t>(stop - row) * (as - bs));
   if (first <= 0 && last <= 0)
     spans_ordered<Clip>(buffer, row, stop, a, as, b, bs, ink);
   else if (first >= 0 && last >= 0)
@@ -382,6 +422,13 @@ static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, i
   }
 }
 
+// The triangles that reach past the buffer's sides, out of the usual case's way.
+template <typename T>
+[[gnu::noinline]] static void fill_clipped(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top,
+                                           int32_t bottom, uint8_t ink) {
+  fill_triangle<T, true>(buffer, x, r, top, bottom, ink);
+}
+
 void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
              int32_t colour) {
   int32_t x[3] = {x0, x1, x2};
@@ -398,20 +445,24 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   int32_t top = r[0] < 0 ? 0 : r[0], bottom = r[2] > rows - 1 ? rows - 1 : r[2];
   // All three corners in one row: every edge is left out and no row is reached.
   if (top > bottom || r[0] == r[2]) return;
+  auto ink = static_cast<uint8_t>(colour);
+  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span:
+  // the usual case, told by the corners alone.
+  auto unclipped = [](int32_t v) { return v >= -1 && v <= 4 * columns - 2; };
+  if (unclipped(x0) && unclipped(x1) && unclipped(x2)) {
+    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
+    return;
+  }
   // Every x of a row lies between the corners' x: corners all at x <= -2 give only spans ending left of
   // column 0, corners all at x >= 1279 only spans starting right of column 319.
   int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
   if (x2 < lo) lo = x2;
   if (x2 > hi) hi = x2;
   if (hi <= -2 || lo >= 4 * columns - 1) return;
-  auto ink = static_cast<uint8_t>(colour);
-  // Corners all at x -1 .. 1278 give only x whose nearest columns lie in 0..319, and every row its span.
-  if (lo >= -1 && hi <= 4 * columns - 2)
-    fill_triangle<uint32_t, false>(buffer, x, r, top, bottom, ink);
-  else if (lo > -narrow_x && hi < narrow_x)
-    fill_triangle<uint32_t, true>(buffer, x, r, top, bottom, ink);
+  if (lo > -narrow_x && hi < narrow_x)
+    fill_clipped<uint32_t>(buffer, x, r, top, bottom, ink);
   else
-    fill_triangle<int64_t, true>(buffer, x, r, top, bottom, ink);
+    fill_clipped<int64_t>(buffer, x, r, top, bottom, ink);
 }
 
 // The primitives in drawing order, each point through `place`: three times a triangle and, with

@@ -4,13 +4,43 @@
 #include <cstdint>
 #include <cstring>
 
-// A machine word that may alias the bytes of a chunky buffer.
-using fill_word = uintptr_t __attribute__((may_alias));
-constexpr int32_t fill_word_bytes = sizeof(fill_word);
+// A halfword and a 32-bit word that may alias the bytes of a chunky buffer.
+using fill_half = uint16_t __attribute__((may_alias));
+using fill_word32 = uint32_t __attribute__((may_alias));
 
-// Sets the n bytes from p to c (nothing for n <= 0): single bytes up to the first aligned word, words over
-// the middle, single bytes after it; memset for long runs. On x86, where unaligned stores cost nothing
-// extra, overlapping stores from both ends cover every run below 32, the shortest tested first.
+// The bytes p .. end - 1, at least 4 of them, to the byte of w (which holds it in each of its bytes), for
+// machines that store words only at word boundaries: a byte and a halfword from each end bring both to a
+// boundary (with 4 bytes or more they never pass each other), and the words between go out as a jump into
+// a row of word stores, or through memset when there are more than 7. Every test is a conditional store
+// on ARM, with no loop whose round costs three instructions a byte.
+inline void fill_run(uint8_t* p, uint8_t* end, uint32_t w) {
+  if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = static_cast<uint8_t>(w);
+  if (reinterpret_cast<uintptr_t>(p) & 2) {
+    *reinterpret_cast<fill_half*>(p) = static_cast<uint16_t>(w);
+    p += 2;
+  }
+  if (reinterpret_cast<uintptr_t>(end) & 1) *--end = static_cast<uint8_t>(w);
+  if (reinterpret_cast<uintptr_t>(end) & 2) {
+    end -= 2;
+    *reinterpret_cast<fill_half*>(end) = static_cast<uint16_t>(w);
+  }
+  auto* q = reinterpret_cast<fill_word32*>(p);
+  switch ((end - p) >> 2) {
+    case 7: q[6] = w; [[fallthrough]];
+    case 6: q[5] = w; [[fallthrough]];
+    case 5: q[4] = w; [[fallthrough]];
+    case 4: q[3] = w; [[fallthrough]];
+    case 3: q[2] = w; [[fallthrough]];
+    case 2: q[1] = w; [[fallthrough]];
+    case 1: q[0] = w; [[fallthrough]];
+    case 0: break;
+    default: std::memset(p, static_cast<uint8_t>(w), static_cast<size_t>(end - p)); break;
+  }
+}
+
+// Sets the n bytes from p to c (nothing for n <= 0): fill_run for 4 or more. On x86, where unaligned stores
+// cost nothing extra, overlapping stores from both ends cover every run below 32, the shortest tested
+// first, and memset the longer ones.
 inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
 #if defined(__x86_64__) || defined(__i386__)
   if (n < 4) {
@@ -37,22 +67,33 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
     }
     return;
   }
+  std::memset(p, c, static_cast<size_t>(n));  // long enough for the call to pay for itself
+#else
+  if (n >= 4) {
+    fill_run(p, p + n, c * 0x01010101u);
+  } else if (n > 0) {
+    p[0] = c;  // n is 1, 2 or 3: the first, the middle and the last byte
+    p[n >> 1] = c;
+    p[n - 1] = c;
+  }
 #endif
-  if (n >= 32) {
-    std::memset(p, c, static_cast<size_t>(n));  // long enough for the call to pay for itself
-    return;
-  }
-  if (n < 2 * fill_word_bytes) {
-    for (; n > 0; n--) *p++ = c;
-    return;
-  }
-  for (; reinterpret_cast<uintptr_t>(p) & (fill_word_bytes - 1); n--) *p++ = c;
-  const fill_word w = c * (~fill_word{0} / 0xFF);  // c in every byte
-  auto* q = reinterpret_cast<fill_word*>(p);
-  int32_t words = n / fill_word_bytes;  // at least one: n was two words or more before the leading bytes
-  do {
-    *q++ = w;
-  } while (--words);
-  p = reinterpret_cast<uint8_t*>(q);
-  for (n &= fill_word_bytes - 1; n > 0; n--) *p++ = c;
+}
+
+// A colour as fill_at_least_4 takes it: the byte itself on x86, the byte in each of a word's four bytes
+// elsewhere (made once for many runs).
+#if defined(__x86_64__) || defined(__i386__)
+using fill_ink = uint8_t;
+inline fill_ink fill_ink_of(uint8_t c) { return c; }
+#else
+using fill_ink = uint32_t;
+inline fill_ink fill_ink_of(uint8_t c) { return c * 0x01010101u; }
+#endif
+
+// The n bytes from p, n at least 4, to the colour.
+inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
+#if defined(__x86_64__) || defined(__i386__)
+  fill_bytes(p, n, ink);
+#else
+  fill_run(p, p + n, ink);
+#endif
 }

@@ -2,6 +2,7 @@
 #include "present.h"
 #include "gfx.h"
 #include "shell_state.h"
+#include "present_rows.h"
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +71,77 @@ void enlarge_to_window() {
 }
 }  // namespace
 
+void present_row_words_portable(const uint8_t* in, uint32_t* out, const uint16_t* lut, int n) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  // Each index comes out of its word already doubled, as the byte offset of its entry, in one masked shift:
+  // ARM's halfword loads cannot scale an index, which would cost an add more.
+  const auto* four = reinterpret_cast<const uint32_t*>(in);
+  const auto* four_end = four + n / 4;
+  do {
+    uint32_t w = *four++;
+    uint32_t p0 = entry(lut, w << 1), p1 = entry(lut, w >> 7), p2 = entry(lut, w >> 15), p3 = entry(lut, w >> 23);
+    if (little) {
+      out[0] = p0 | p1 << 16;
+      out[1] = p2 | p3 << 16;
+    } else {
+      out[0] = p3 << 16 | p2;  // on a big-endian machine the word's first byte is its top one
+      out[1] = p1 << 16 | p0;
+    }
+    out += 2;
+  } while (four != four_end);
+}
+
+#if JR_PRESENT_ARM_ROWS
+// Sixteen pixels a round: two-word loads of indices and four-word stores of pixels, each index taken out
+// of its word doubled by one masked shift and looked up by one halfword load, two pixels joined by one
+// shifted or: 2.875 instructions a pixel. The registers are named because a block transfer moves its
+// registers in the order of their numbers. Only ARMv4T instructions.
+void present_row_words(const uint8_t* in, uint32_t* out, const uint16_t* lut, int n) {
+  register const uint8_t* src asm("r0") = in;
+  register uint32_t* dst asm("r1") = out;
+  register const uint8_t* end asm("r2") = in + n;
+  register const uint16_t* table asm("r3") = lut;
+  register uint32_t mask asm("r12") = 0x1FE;
+#define JR_EIGHT_PIXELS                   \
+  "ldmia  r0!, {r4, r5}\n\t"              \
+  "and    r10, r12, r4, lsl #1\n\t"       \
+  "and    lr, r12, r4, lsr #7\n\t"        \
+  "ldrh   r6, [r3, r10]\n\t"              \
+  "ldrh   lr, [r3, lr]\n\t"               \
+  "and    r10, r12, r4, lsr #15\n\t"      \
+  "and    r4, r12, r4, lsr #23\n\t"       \
+  "ldrh   r7, [r3, r10]\n\t"              \
+  "ldrh   r4, [r3, r4]\n\t"               \
+  "orr    r6, r6, lr, lsl #16\n\t"        \
+  "orr    r7, r7, r4, lsl #16\n\t"        \
+  "and    r10, r12, r5, lsl #1\n\t"       \
+  "and    lr, r12, r5, lsr #7\n\t"        \
+  "ldrh   r8, [r3, r10]\n\t"              \
+  "ldrh   lr, [r3, lr]\n\t"               \
+  "and    r10, r12, r5, lsr #15\n\t"      \
+  "and    r5, r12, r5, lsr #23\n\t"       \
+  "ldrh   r9, [r3, r10]\n\t"              \
+  "ldrh   r5, [r3, r5]\n\t"               \
+  "orr    r8, r8, lr, lsl #16\n\t"        \
+  "orr    r9, r9, r5, lsl #16\n\t"        \
+  "stmia  r1!, {r6, r7, r8, r9}\n\t"
+  asm volatile(
+      "1:\n\t"
+      JR_EIGHT_PIXELS
+      JR_EIGHT_PIXELS
+      "cmp    r0, r2\n\t"
+      "bne    1b\n\t"
+      : "+r"(src), "+r"(dst)
+      : "r"(end), "r"(table), "r"(mask)
+      : "r4", "r5", "r6", "r7", "r8", "r9", "r10", "lr", "cc", "memory");
+#undef JR_EIGHT_PIXELS
+}
+#else
+void present_row_words(const uint8_t* in, uint32_t* out, const uint16_t* lut, int n) {
+  present_row_words_portable(in, out, lut, n);
+}
+#endif
+
 void present_set_window(SDL_Surface* window, int n, int x, int y) {
   window_surface = window;
   scale = n;
@@ -129,23 +201,8 @@ void shell_present(const uint8_t* chunky) {
         } while (in != end);
         continue;
       }
-      // ARM: four indices a word load, each taken out already doubled, as the byte offset of its entry, in
-      // one masked shift; its halfword loads cannot scale an index, which would cost an add more. (On x86
-      // the pairs above count fewer instructions.)
-      const auto* four = reinterpret_cast<const uint32_t*>(in);
-      const auto* four_end = reinterpret_cast<const uint32_t*>(end);
-      do {
-        uint32_t w = *four++;
-        uint32_t p0 = entry(lut, w << 1), p1 = entry(lut, w >> 7), p2 = entry(lut, w >> 15), p3 = entry(lut, w >> 23);
-        if (little) {
-          out[0] = p0 | p1 << 16;
-          out[1] = p2 | p3 << 16;
-        } else {
-          out[0] = p3 << 16 | p2;  // on a big-endian machine the word's first byte is its top one
-          out[1] = p1 << 16 | p0;
-        }
-        out += 2;
-      } while (four != four_end);
+      // Four indices a word load (ARM: the block-transfer loop).
+      present_row_words(in, out, lut, chunky_w);
     }
   }
   SDL_UnlockSurface(scr);

@@ -31,8 +31,9 @@ constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call: 204
 constexpr int eight_bit_shift = 9;
 
 // Machines without the vector forms (the console's ARM among them) take loop shapes that suit a conditional
-// add and a plain word store: a carry tested on its own, two bytes a round, the first channel's changes
-// stored. With SSE2 the compiler vectorises the branch-free forms, which then count fewer instructions.
+// add and a plain word store: a carry tested on its own, a quotient by multiplication. With SSE2 the compiler
+// vectorises the branch-free forms, which then count fewer instructions. The changes go out two bytes a
+// round on every machine, the first channel's stored: no vector form helps a loop over bytes.
 #if defined(__SSE2__)
 constexpr bool scalar_loops = false;
 #else
@@ -234,12 +235,7 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
     next_byte();
   }
   // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
-  if constexpr (!scalar_loops) {
-    while (j < end) {
-      changes[j] += gain * (at[0] - at[-1]);
-      next_byte();
-    }
-  } else if (j < end) {
+  if (j < end) {
     // The loop keeps the byte before in a register and splits the carry test into its two outcomes. It
     // takes two bytes a round, counted beforehand: the run reaches whole_of(after) - whole_of(p) bytes after
     // the first one, and one of them has just been written.
@@ -707,14 +703,10 @@ void sd_mix_mono(void* out, int count, int sixteen) {
       const int32_t gain = gain_of(main_volume, ch->volume, 255);
       // Changes pay for themselves once a byte lasts a few samples; a faster channel adds every sample.
       if (ch->stepint == 0 && ch->stepfrac < changes_below_step) {
-        if constexpr (scalar_loops) {
-          if (changed)
-            mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
-          else
-            mix_one_channel<false, false, false, put_mode::first_change>(ch, mix_changes32, count, gain, 0);
-        } else {
+        if (changed)
           mix_one_channel<false, false, false, put_mode::change>(ch, mix_changes32, count, gain, 0);
-        }
+        else
+          mix_one_channel<false, false, false, put_mode::first_change>(ch, mix_changes32, count, gain, 0);
         changed = true;
       } else if (first) {
         mix_one_channel<false, false, false, put_mode::store>(ch, mix_buffer32, count, gain, 0);

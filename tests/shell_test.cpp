@@ -10,6 +10,7 @@
 #include "present.h"
 #include "gfx.h"
 #include "host.h"
+#include "present_rows.h"
 
 namespace {
 
@@ -101,6 +102,27 @@ TEST_F(ShellScreen, PresentMapsBufferRowYToScreenRowYPlus20ThroughPlookup) {
   check_presented(scr, odd.data() + 1);
   EXPECT_EQ(0, std::memcmp(buf_before.data(), buf, chunky_size));
   std::memset(plookup, 0, sizeof plookup);
+}
+
+// The row converter the presentation runs (ARM's block-transfer loop there) against the plain C++ one: every
+// index in every position of a word, rows of 16 and of a whole screen width, the bytes after the row untouched.
+TEST(ShellPresentRows, TheMachinesRowLoopGivesThePortablePixels) {
+  uint16_t lut[256];
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (uint16_t& e : lut) e = static_cast<uint16_t>(next() >> 16);
+  for (int n : {16, 32, 320}) {
+    std::vector<uint32_t> in_words(n / 4);
+    auto* in = reinterpret_cast<uint8_t*>(in_words.data());
+    for (int i = 0; i < n; i++) in[i] = static_cast<uint8_t>(i < 256 ? (i * 7 + 3) & 255 : next() >> 24);
+    std::vector<uint32_t> fast(n / 2 + 1, 0xDEADBEEF), plain(n / 2 + 1, 0xDEADBEEF);
+    present_row_words(in, fast.data(), lut, n);
+    present_row_words_portable(in, plain.data(), lut, n);
+    EXPECT_EQ(fast, plain) << n << " pixels";
+    EXPECT_EQ(fast[n / 2], 0xDEADBEEF) << "a word after the row";
+    const auto* px = reinterpret_cast<const uint16_t*>(plain.data());
+    for (int i = 0; i < n; i++) ASSERT_EQ(px[i], lut[in[i]]) << i;
+  }
 }
 
 TEST_F(ShellScreen, PresentHonoursAWiderPitch) {
