@@ -268,6 +268,9 @@ TEST(CoolMzx, SilentDeviceKeepsFortySevenTicksASecond) {
 
 // The position is one word: a reader on another thread sees only values that the replayer published, in order.
 TEST(CoolMzx, PositionIsConsistentAcrossThreads) {
+#ifdef JR_ONE_THREAD
+  GTEST_SKIP() << "needs a second thread, which the old-ABI console build cannot start";
+#endif
   loaded l(8);
   for (int p = 0; p < 8; p++) l.m.cell(p, 0, 0, 0, 0, 15, 1);
   ASSERT_EQ(l.get(), 1);

@@ -70,6 +70,9 @@ class SoundDevices : public ::testing::Test {
 };
 
 TEST_F(SoundDevices, SdlDeviceAsksForTheFormatOfItsRate) {
+#ifdef JR_ONE_THREAD
+  GTEST_SKIP() << "needs SDL's audio thread, which the console build's SDL (no threads) cannot start";
+#endif
   struct Case {
     int rate;
     Uint16 format;
@@ -119,6 +122,9 @@ TEST_F(SoundDevices, SdlDeviceThatCannotOpenLeavesTheTableEmpty) {
 }
 
 TEST_F(SoundDevices, DriverOpensTheSdlDeviceWithItsCallback) {
+#ifdef JR_ONE_THREAD
+  GTEST_SKIP() << "needs SDL's audio thread, which the console build's SDL (no threads) cannot start";
+#endif
   ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
   std::ungetc('\n', stdin);  // the word the demo itself pushes back before mzx_init
   std::ungetc('2', stdin);

@@ -526,6 +526,9 @@ TEST(MixerOperations, MainVolumeCeiling) {
 
 // The main thread may set the master volume while the audio thread mixes (the thread sanitizer watches).
 TEST(MixerOperations, MainVolumeSetWhileAnotherThreadMixes) {
+#ifdef JR_ONE_THREAD
+  GTEST_SKIP() << "needs a second thread, which the old-ABI console build cannot start";
+#endif
   static int8_t ones[16];
   std::fill(std::begin(ones), std::end(ones), int8_t(1));
   sd_mix_init(44100);

@@ -68,6 +68,9 @@ TEST(ShellRun, StartsOnRowZeroAndATouchEndsTheLoop) {
 // device's first tick, which comes when the timer's thread gets the processor: on a loaded machine that may
 // take long, so the bound is generous (the paused device makes the test wait it out once).
 TEST(ShellRun, ADeviceThatNeverCallsBackGivesWayToTheSilentDevice) {
+#ifdef JR_ONE_THREAD
+  GTEST_SKIP() << "needs SDL's audio thread, which the console build's SDL (no threads) cannot start";
+#endif
   ASSERT_EQ(shell_load(), 0);
   ASSERT_EQ(shell_open_screen(1), 0);
   std::ungetc('\n', stdin);

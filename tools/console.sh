@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the console program: an ARMv4T musl toolchain and sysroot from Debian's source packages (cached outside
-# the tree), then the demo, the capture program and the tests, fully static, into build-console/.
+# Builds the console program: an ARMv4T musl toolchain for the old ARM ABI from Debian's source packages (cached
+# outside the tree), then the demo, the capture program and the tests, fully static, into build-console/.
 #
 #   bash tools/console.sh            # toolchain when needed, then build-console/ (no tests run)
 #   bash tools/console.sh -LE long   # ... then ctest under qemu with these arguments
@@ -8,10 +8,14 @@
 # JOBS sets the build's parallelism (default: all cores). JR_CONSOLE_CACHE names the cache folder (default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console). CONSOLE_TOOLCHAIN_ONLY=1 stops once the toolchain exists;
 # CONSOLE_BUILD_DIR builds somewhere else than build-console.
-# The compiler (musl, GCC) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest) each live in a folder named
-# by a hash of their inputs: their recipe (the blocks between the recipe marks below), the source packages'
-# versions, the host tools (and, for the libraries, the compiler's key). A changed input makes a new one, an
-# unchanged one is reused. Needs root only to install missing Debian packages.
+# Three stages, each in a folder named by a hash of its inputs: the compiler (musl, GCC: its recipe block below,
+# the source packages' versions, the host tools), the old-ABI runtime (the compiler's key, its recipe block and
+# the patches of tools/console-patches it applies) and the libraries (zlib, libpng, SDL, libxmp, GoogleTest: the
+# runtime's key, their recipe block, the SDL patch, the versions). A changed input makes a new folder, an
+# unchanged one is reused; so a change to the runtime's patches rebuilds musl and the libraries, not GCC.
+# Two runs at once (two checkouts) may share the cache: the stages are built under a lock on it, each run in a
+# work folder of its own; the second run waits, then reuses what the first made. Needs root only to install
+# missing Debian packages.
 set -euo pipefail
 script=$(realpath "$0")   # its recipe blocks are read for the keys
 cd "$(dirname "$0")/.."
@@ -22,6 +26,20 @@ cache=${JR_CONSOLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console}
 target=arm-linux-musleabi
 mkdir -p "$cache"
 say() { printf '=== console: %s\n' "$*"; }
+patches=$PWD/tools/console-patches
+
+# --- One run at a time builds in the cache (fd 9, until the toolchain is ready); a run that builds programs
+# with a toolchain holds a shared lock on .users (fd 8), and old toolchains are removed only when no other
+# run holds it.
+exec 9>"$cache/.lock" 8>"$cache/.users"
+if ! flock -n 9; then
+  say "another run is building in $cache: waiting for it"
+  flock 9
+fi
+# Work folders left by a run that was killed: no other run can be inside one while this one holds the lock.
+rm -rf "$cache"/work.*
+work=$(mktemp -d "$cache/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 # --- The source packages, through an apt configuration of our own: the machine's apt sources are read and
 # turned into deb-src lines for the same archives and suites; nothing of the system's apt state is changed.
@@ -138,10 +156,41 @@ build_gcc() {
 }
 # compiler recipe:end
 
+# runtime recipe:begin -- from here to "runtime recipe:end", with the patches it applies: the runtime's key.
+# The old ARM ABI's runtime, for Linux 2.4 (the first models) and the later models' old-ABI user space: a
+# copy of the compiler whose files are hard links into the compiler's folder, but for its own sysroot and
+# libgcc.a. The sysroot's musl is patched (tools/console-patches/musl-*.patch: the swi numbering, the
+# stat64 layout, the thread pointer, the fall-backs for what Linux 2.4 lacks) and built static only; libgcc's
+# atomics through the kernel's helper page and its EABI cache flush are swapped for libgcc-oabi.c's.
+build_runtime() {  # musl=version
+  local d f lg
+  for f in "$prefix"/*; do
+    case ${f##*/} in sysroot|libraries-*) ;; *) cp -al "$f" "$rt/" ;; esac
+  done
+  d=$(unpack "$1")
+  for f in "$patches"/musl-*.patch; do patch -d "$d" -p1 -s < "$f" || return 1; done
+  (cd "$d" && CROSS_COMPILE=arm-linux-gnueabi- CC=arm-linux-gnueabi-gcc CFLAGS="$flags" ./configure --target=arm \
+     --prefix=/usr --syslibdir=/lib --disable-shared >/dev/null && make -j"$jobs" >/dev/null 2>"$work/musl.log" &&
+   make install DESTDIR="$rt/sysroot" >/dev/null) || { tail -n 30 "$work/musl.log" >&2; return 1; }
+  # The compiler finds its libgcc.a and sysroot beside itself, so in the copy they are the copy's.
+  lg=$("$rt/bin/$target-gcc" -print-libgcc-file-name)
+  case $lg in "$rt"/*) ;; *) echo "console: the copied compiler uses $lg" >&2; return 1 ;; esac
+  "$rt/bin/$target-gcc" $flags -Wall -Werror -c "$patches/libgcc-oabi.c" -o "$work/libgcc-oabi.o"
+  cp "$lg" "$work/libgcc.a"
+  "$rt/bin/$target-ar" d "$work/libgcc.a" linux-atomic.o linux-atomic-64bit.o _clear_cache.o
+  "$rt/bin/$target-ar" rs "$work/libgcc.a" "$work/libgcc-oabi.o"
+  if "$rt/bin/$target-ar" t "$work/libgcc.a" | grep -E '^(linux-atomic|_clear_cache)'; then
+    echo "console: libgcc.a still holds the objects above" >&2; return 1
+  fi
+  mv -f "$work/libgcc.a" "$lg"   # a new file: the compiler's folder keeps its own libgcc.a
+}
+# runtime recipe:end
+
 # libraries recipe:begin -- from here to "libraries recipe:end": part of the libraries' key.
-# The libraries, static, with the new compiler, into a folder of their own beside the compiler ($libs/usr).
-cross_env() { env PATH="$prefix/bin:$PATH" CC=$target-gcc CXX=$target-g++ AR=$target-ar RANLIB=$target-ranlib \
-  CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$libs/usr/include" LDFLAGS="-L$libs/usr/lib" \
+# The libraries, static, with the old-ABI compiler, into a folder of their own beside it ($libs/usr). Their
+# configure checks link statically too: the old-ABI C library has no shared form.
+cross_env() { env PATH="$rt/bin:$PATH" CC=$target-gcc CXX=$target-g++ AR=$target-ar RANLIB=$target-ranlib \
+  CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$libs/usr/include" LDFLAGS="-static -L$libs/usr/lib" \
   PKG_CONFIG_LIBDIR="$libs/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$libs" "$@"; }
 autotools() {  # folder, configure options...: configure, build and install a static library
   local d=$1 f; shift
@@ -169,10 +218,15 @@ build_zlib() {
 }
 build_libpng() { autotools "$(unpack "$1")" --disable-arm-neon --without-binconfigs; }
 build_libxmp() { autotools "$(unpack "$1")"; }
-# SDL 1.2 with the frame buffer, OSS and the dummy drivers only: no X11, no sound servers, no OpenGL.
+# SDL 1.2 with the frame buffer, OSS and the dummy drivers only: no X11, no sound servers, no OpenGL. No
+# threads either (the old-ABI C library can make none): SDL_OpenAudio then fails, as its audio thread cannot
+# start, and the program feeds the sound device itself. The frame buffer driver draws without a console
+# terminal or a mouse too (tools/console-patches/sdl-fbcon-without-tty-or-mouse.patch).
 build_sdl() {
-  autotools "$(unpack "$1")" --enable-video-fbcon --enable-video-dummy --enable-audio-oss --enable-diskaudio \
-    --enable-dummyaudio --enable-joystick --enable-input-events --enable-pthreads \
+  local d; d=$(unpack "$1")
+  patch -d "$d" -p1 -s < "$patches/sdl-fbcon-without-tty-or-mouse.patch" || return 1
+  autotools "$d" --enable-video-fbcon --enable-video-dummy --enable-audio-oss --enable-diskaudio \
+    --enable-dummyaudio --enable-joystick --enable-input-events --disable-threads --disable-pthreads \
     --disable-video-x11 --disable-x11-shared --disable-dga --disable-video-dga --disable-video-opengl \
     --disable-video-directfb --disable-video-svga --disable-video-ggi --disable-video-aalib \
     --disable-video-caca --disable-video-vgl --disable-video-wscons --disable-video-ps3 --disable-video-qtopia \
@@ -183,7 +237,7 @@ build_sdl() {
 build_googletest() {
   local d; d=$(unpack "$1")
   cross_env cmake -S "$d" -B "$work/gtest-build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=arm \
-    -DCMAKE_C_COMPILER="$prefix/bin/$target-gcc" -DCMAKE_CXX_COMPILER="$prefix/bin/$target-g++" \
+    -DCMAKE_C_COMPILER="$rt/bin/$target-gcc" -DCMAKE_CXX_COMPILER="$rt/bin/$target-g++" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cross_env cmake --build "$work/gtest-build" -j"$jobs" >/dev/null
@@ -200,13 +254,15 @@ recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$script"; }
 compiler_key=$({ recipe compiler; printf '%s\n' "${versions[@]:0:2}"
                  arm-linux-gnueabi-gcc --version | head -1; arm-linux-gnueabi-ld --version | head -1
                  gcc --version | head -1; } | sha256sum | cut -c1-16)
-libraries_key=$({ echo "$compiler_key"; recipe libraries; printf '%s\n' "${versions[@]:2}"
+runtime_key=$({ echo "$compiler_key"; recipe runtime; cat "$patches"/musl-*.patch "$patches"/libgcc-oabi.c; } |
+              sha256sum | cut -c1-16)
+libraries_key=$({ echo "$runtime_key"; recipe libraries; cat "$patches"/sdl-*.patch; printf '%s\n' "${versions[@]:2}"
                   dpkg-query -W linux-libc-dev-armel-cross; } |
                 sha256sum | cut -c1-16)
 prefix=$cache/toolchain-$compiler_key
 sysroot=$prefix/sysroot
-libs=$prefix/libraries-$libraries_key
-work=$cache/work
+rt=$cache/oabi-$runtime_key
+libs=$rt/libraries-$libraries_key
 # The compiler's own config.sub, which the libraries' older configure scripts borrow.
 gsrc_config=$prefix/share/config
 step() {  # name, package=version
@@ -218,8 +274,8 @@ if [ -f "$prefix/.complete" ]; then
   say "compiler $compiler_key is ready ($prefix)"
 else
   say "building compiler $compiler_key from ${versions[*]:0:2}"
-  rm -rf "$prefix" "$work"
-  mkdir -p "$work" "$sysroot"
+  rm -rf "$prefix"
+  mkdir -p "$sysroot"
   touch "$prefix/.console-sh"   # made here: a later run may remove it
   step musl "${versions[0]}"
   step gcc "${versions[1]}"
@@ -227,14 +283,25 @@ else
   cp "$work/gcc-src/config.sub" "$work/gcc-src/config.guess" "$gsrc_config/"
   printf '%s\n' "${versions[@]:0:2}" > "$prefix/versions"
   touch "$prefix/.complete"
-  rm -rf "$work"
+  rm -rf "${work:?}"/*
+fi
+if [ -f "$rt/.complete" ]; then
+  say "old-ABI runtime $runtime_key is ready ($rt)"
+else
+  say "building the old-ABI runtime $runtime_key"
+  rm -rf "$rt"
+  mkdir -p "$rt"
+  touch "$rt/.console-sh"
+  step runtime "${versions[0]}"
+  touch "$rt/.complete"
+  rm -rf "${work:?}"/*
 fi
 if [ -f "$libs/.complete" ]; then
   say "libraries $libraries_key are ready ($libs)"
 else
   say "building libraries $libraries_key from ${versions[*]:2}"
-  rm -rf "$libs" "$work"
-  mkdir -p "$work" "$libs"
+  rm -rf "$libs"
+  mkdir -p "$libs"
   touch "$libs/.console-sh"
   step kernel_headers "linux-libc-dev-armel-cross=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)"
   step zlib "${versions[2]}"
@@ -244,12 +311,19 @@ else
   step googletest "${versions[6]}"
   printf '%s\n' "${versions[@]:2}" > "$libs/versions"
   touch "$libs/.complete"
-  rm -rf "$work"
 fi
-# Compilers and libraries that this script made for other recipes or sources go; nothing else is touched.
-for old in "$cache"/toolchain-* "$prefix"/libraries-*; do
-  if [ "$old" != "$prefix" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then rm -rf "$old"; fi
-done
+rm -rf "$work"
+# Compilers, runtimes and libraries that this script made for other recipes or sources go, when no other run
+# is building with one; nothing else is touched.
+if flock -n -x 8; then
+  for old in "$cache"/toolchain-* "$cache"/oabi-* "$rt"/libraries-*; do
+    if [ "$old" != "$prefix" ] && [ "$old" != "$rt" ] && [ "$old" != "$libs" ] && [ -f "$old/.console-sh" ]; then
+      rm -rf "$old"
+    fi
+  done
+fi
+flock -s 8   # this run builds with $rt from here on
+flock -u 9
 [ "${CONSOLE_TOOLCHAIN_ONLY:-0}" = 1 ] && exit 0
 
 # --- The programs and the tests, with the toolchain just made or found.
@@ -262,7 +336,7 @@ if [ -f "$dir/CMakeCache.txt" ] && { [ "$dir/CMakeCache.txt" -ot cmake/console-a
 fi
 say "building $dir"
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/console-armv4t.cmake \
-  -DJR_CONSOLE_TOOLCHAIN="$prefix" -DJR_CONSOLE_LIBRARIES="$libs" \
+  -DJR_CONSOLE_TOOLCHAIN="$rt" -DJR_CONSOLE_LIBRARIES="$libs" \
   -DJR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_BENCH=OFF -DJR_TOOLS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 if [ $# -gt 0 ]; then
