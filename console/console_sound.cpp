@@ -1,5 +1,6 @@
 // The console's sound: the offline driver mixed from the main loop into the OSS device, a file or nowhere.
 #include "console_sound.h"
+#include "console_sound_internal.h"
 #include "cool_mzx.h"
 #include "shell_fail.h"
 #include <sys/ioctl.h>
@@ -20,6 +21,11 @@ constexpr int block = 1024;  // samples mixed at a time
 // about 70 ms still find the device fed.
 constexpr int fragments = 4, fragment_shift = 11;
 constexpr const char* default_device = "/dev/dsp";
+
+int system_ioctl(int descriptor, unsigned long request, void* argument) { return ioctl(descriptor, request, argument); }
+ssize_t system_write(int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }
+constexpr console_sound_calls system_calls = {system_ioctl, system_write};
+const console_sound_calls* calls = &system_calls;
 
 console_sink sink = console_sink::none;
 int fd = -1;
@@ -56,7 +62,7 @@ void mix(int n) {
 // Writes what is pending without blocking; false when the sink has failed for good.
 bool write_pending() {
   while (pending_bytes > 0) {
-    const ssize_t w = write(fd, reinterpret_cast<uint8_t*>(frames) + pending_at, static_cast<size_t>(pending_bytes));
+    const ssize_t w = calls->write(fd, reinterpret_cast<uint8_t*>(frames) + pending_at, static_cast<size_t>(pending_bytes));
     if (w > 0) {
       pending_at += static_cast<int>(w);
       pending_bytes -= static_cast<int>(w);
@@ -78,19 +84,21 @@ bool write_pending() {
 // 16-bit mono (or stereo) at 44,100 Hz on an OSS device, with a short queue. Returns why not, or null.
 const char* set_up_device() {
   int arg = fragments << 16 | fragment_shift;
-  ioctl(fd, SNDCTL_DSP_SETFRAGMENT, &arg);  // a request the driver may round or ignore
+  calls->ioctl(fd, SNDCTL_DSP_SETFRAGMENT, &arg);  // a request the driver may round or ignore
   arg = AFMT_S16_LE;
-  if (ioctl(fd, SNDCTL_DSP_SETFMT, &arg) < 0 || arg != AFMT_S16_LE) return "takes no 16-bit sound";
+  if (calls->ioctl(fd, SNDCTL_DSP_SETFMT, &arg) < 0 || arg != AFMT_S16_LE) return "takes no 16-bit sound";
   arg = 1;
-  if (ioctl(fd, SNDCTL_DSP_CHANNELS, &arg) < 0 || (arg != 1 && arg != 2)) return "takes neither mono nor stereo";
+  if (calls->ioctl(fd, SNDCTL_DSP_CHANNELS, &arg) < 0 || (arg != 1 && arg != 2)) return "takes neither mono nor stereo";
   channels = arg;
   arg = rate;
   // A rate within 2 % plays the music that much off pitch; the picture follows what is heard all the same.
-  if (ioctl(fd, SNDCTL_DSP_SPEED, &arg) < 0 || arg < rate * 98 / 100 || arg > rate * 102 / 100)
+  if (calls->ioctl(fd, SNDCTL_DSP_SPEED, &arg) < 0 || arg < rate * 98 / 100 || arg > rate * 102 / 100)
     return "does not play at 44,100 Hz";
   return nullptr;
 }
 }  // namespace
+
+void console_sound_use_calls(const console_sound_calls* c) { calls = c ? c : &system_calls; }
 
 console_sink console_sound_open(const char* path) {
   name = path && *path ? path : default_device;
@@ -115,7 +123,7 @@ console_sink console_sound_open(const char* path) {
     return sink;
   }
   audio_buf_info info;
-  if (ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) < 0) {
+  if (calls->ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) < 0) {
     sink = console_sink::stream;  // a pipe, or a device that is no sound device: fed as the clock plays
     return sink;
   }
@@ -139,7 +147,7 @@ void console_sound_pump(uint32_t ticks) {
     for (;;) {
       if (pending_bytes > 0) return;  // the device's queue is full
       audio_buf_info info;
-      if (ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) < 0) {
+      if (calls->ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) < 0) {
         go_silent(std::strerror(errno));
         return;
       }
@@ -161,10 +169,10 @@ void console_sound_pump(uint32_t ticks) {
 uint32_t console_sound_ahead() {
   if (sink != console_sink::device) return 0;
   int delay = 0;
-  if (ioctl(fd, SNDCTL_DSP_GETODELAY, &delay) < 0) {
+  if (calls->ioctl(fd, SNDCTL_DSP_GETODELAY, &delay) < 0) {
     // Without the delay, the fragments still queued say how much lies ahead.
     audio_buf_info info;
-    delay = ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) == 0 ? info.fragstotal * info.fragsize - info.bytes : 0;
+    delay = calls->ioctl(fd, SNDCTL_DSP_GETOSPACE, &info) == 0 ? info.fragstotal * info.fragsize - info.bytes : 0;
   }
   return static_cast<uint32_t>((std::max(delay, 0) + pending_bytes) / frame_bytes());
 }
