@@ -16,6 +16,7 @@
 
 namespace {
 constexpr int tick_rate = 47;
+constexpr uint32_t first_row_wait_ms = 2000;
 
 // The sound the wall clock or the device asks for, then the picture of the moment being heard.
 int console_frame() {
@@ -44,11 +45,15 @@ int console_startup(int argc, char** argv) {
   mzx_open_offline(44100, tick_rate);
   if (shell_load_music()) return 1;
   console_sound_open(std::getenv("JR_DSP"));
-  console_sound_start(SDL_GetTicks());
+  const uint32_t since = SDL_GetTicks();
+  console_sound_start(since);
   while (!shell_first_row_reached()) {
     if (shell_caught_signal()) return 0;
     console_sound_pump(SDL_GetTicks());
-    if (!shell_first_row_reached()) SDL_Delay(1);
+    if (shell_first_row_reached()) break;
+    // A device that has no room for the first tick's sound within this long will not play the demo.
+    if (SDL_GetTicks() - since >= first_row_wait_ms) console_sound_give_up("takes no sound", SDL_GetTicks());
+    SDL_Delay(1);
   }
   shell_begin(SDL_GetTicks());
   return 0;

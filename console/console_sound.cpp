@@ -177,6 +177,12 @@ uint32_t console_sound_ahead() {
   return static_cast<uint32_t>((std::max(delay, 0) + pending_bytes) / frame_bytes());
 }
 
+void console_sound_give_up(const char* why, uint32_t ticks) {
+  go_silent(why);
+  pending_bytes = 0;
+  start_ticks = ticks - static_cast<uint32_t>(mixed * 1000 / rate);
+}
+
 uint64_t console_sound_mixed() { return mixed; }
 
 console_sink console_sound_sink() { return sink; }

@@ -30,5 +30,8 @@ uint32_t console_sound_ahead();
 uint64_t console_sound_mixed();
 // The sink in use.
 console_sink console_sound_sink();
+// Gives up a device that takes no sound: one line saying `why`, then the silent sink, whose wall clock goes
+// on from the samples mixed so far at `ticks`.
+void console_sound_give_up(const char* why, uint32_t ticks);
 // Closes the device or file; the sink becomes the silent one.
 void console_sound_close();

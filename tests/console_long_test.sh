@@ -30,9 +30,12 @@ got=$(bytes_of "$work/demo.raw") want=$(bytes_of "$work/capture.raw")
 check "the sound file holds the capture's sound from its start" cmp -s -n "$got" "$work/demo.raw" "$work/capture.raw"
 check "and covers at least 95 % of it ($got of $want bytes)" [ "$got" -ge $((want * 95 / 100)) -a "$got" -le "$want" ]
 if [ -f "$work/trace" ]; then
-  grep -v '^[0-9]* exit' "$work/trace" | grep -v '^+++\|^---' | tail -n 1 >"$work/last"
-  check "the last call but the exit is the menu's execve" grep -q 'execve("/usr/gp2x/gp2xmenu"' "$work/last"
-  grep -q 'execve("/usr/gp2x/gp2xmenu"' "$work/last" || tail -n 5 "$work/trace"
+  # The menu's execve is the run's last act: here, where it fails, only the exit's freeing and the exit follow.
+  sed -n '/execve("\/usr\/gp2x\/gp2xmenu"/,$p' "$work/trace" | tail -n +2 | grep -v '^[0-9]* \(munmap\|brk\|exit\)(' |
+    grep -v '^+++\|^---' >"$work/after"
+  check "the run ends by the menu's execve" grep -q 'execve("/usr/gp2x/gp2xmenu"' "$work/trace"
+  check "nothing but the exit after it" [ ! -s "$work/after" ]
+  [ -s "$work/after" ] && head -n 5 "$work/after"
 fi
 if [ "$console_build" = 1 ]; then
   sed -n 's/^[0-9]* \([a-z_0-9]*\)(.*/\1/p' "$work/trace" | sort -u >"$work/calls"

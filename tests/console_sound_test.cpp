@@ -229,6 +229,24 @@ TEST(ConsoleSound, AStereoDeviceHearsEachSampleTwiceAndAShortWriteWaits) {
   }
 }
 
+TEST(ConsoleSound, ADeviceGivenUpGoesOnSilentlyFromWhereItWas) {
+  fake_device d;
+  d.fragstotal = 0;  // no room, ever
+  with_fake_device fake(d);
+  open_driver();
+  ASSERT_EQ(console_sound_open("/dev/null"), console_sink::device);
+  console_sound_start(0);
+  console_sound_pump(1000);
+  EXPECT_EQ(console_sound_mixed(), 0u);
+  testing::internal::CaptureStderr();
+  console_sound_give_up("takes no sound", 2000);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no sound: /dev/null: takes no sound; playing on without it"),
+            std::string::npos);
+  EXPECT_EQ(console_sound_sink(), console_sink::none);
+  console_sound_pump(2500);
+  EXPECT_EQ(console_sound_mixed(), 22050u) << "the clock runs from the moment it was given up";
+}
+
 TEST(ConsoleSound, ADeviceWithoutSixteenBitSoundIsNoDevice) {
   fake_device d;
   d.format = AFMT_U8;
