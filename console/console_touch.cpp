@@ -82,13 +82,13 @@ int touch_feed(touch_reader* r, const uint8_t* bytes, int count) {
   return touches;
 }
 
-int console_touch_open(const char* spec) {
+int console_touch_open(const char* choice) {
   console_touch_close();
-  if (!spec || !*spec) {
+  if (!choice || !*choice) {
     find_device();
     return 0;
   }
-  const std::string s = spec;
+  const std::string s = choice;
   touch_kind kind;
   std::string path;
   if (s.rfind("wm97xx:", 0) == 0) {

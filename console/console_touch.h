@@ -23,10 +23,10 @@ struct touch_reader {
 // Feeds `count` bytes of the device's stream; gives the touches that began in the records completed.
 // A touch on the wm97xx is a record with pressure after one without (or after the start).
 int touch_feed(touch_reader* reader, const uint8_t* bytes, int count);
-// Opens the touch screen: `spec` "wm97xx:PATH" or "evdev:PATH" names one (a FIFO will do); null or empty
+// Opens the touch screen: `choice` "wm97xx:PATH" or "evdev:PATH" names one (a FIFO will do); null or empty
 // looks for /dev/touchscreen/wm97xx, then an event device that reports BTN_TOUCH (none found: no touch,
 // silently, as on the F100). 0 ok; 1 after printing why the named one cannot be used.
-int console_touch_open(const char* spec);
+int console_touch_open(const char* choice);
 // Reads what the device holds without blocking and pushes one SDL_MOUSEBUTTONDOWN for each touch; gives
 // their number. Nothing when no device is open.
 int console_touch_poll();

@@ -130,7 +130,7 @@ TEST(ConsoleTouch, ARecordInAFifoIsOneMouseButtonDown) {
 
 TEST(ConsoleTouch, ANamedDeviceMustBeUsable) {
   const struct {
-    const char* spec;
+    const char* choice;
     const char* message;
   } bad[] = {
       {"touch:/dev/null", "JR_TOUCH: must be wm97xx:PATH or evdev:PATH"},
@@ -139,7 +139,7 @@ TEST(ConsoleTouch, ANamedDeviceMustBeUsable) {
   };
   for (const auto& b : bad) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(console_touch_open(b.spec), 1) << b.spec;
+    EXPECT_EQ(console_touch_open(b.choice), 1) << b.choice;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(b.message), std::string::npos) << err;
     EXPECT_EQ(console_touch_poll(), 0);
