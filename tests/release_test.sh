@@ -327,9 +327,10 @@ same_data "$folder/data"
 for f in LICENSE LICENSES.md OFL.txt README.txt; do [ -s "$folder/$f" ] || fail "the console folder lacks $f"; done
 grep -qx '\[info\]' "$folder/jiverocket.ini" && grep -q '^name=' "$folder/jiverocket.ini" && grep -q '^path=.*/jiverocket/jiverocket.gpe"$' "$folder/jiverocket.ini" &&
   grep -q '^icon=.*/jiverocket/jiverocket.png"$' "$folder/jiverocket.ini" || fail "the menu entry jiverocket.ini lacks [info], name=, path= or icon="
-case $(basename "$console") in
-  *gp2x*) for m in F100 F200 Wiz Caanoo; do grep -q "^| $m " "$folder/README.txt" || fail "the README's table of models lacks the $m"; done ;;
-esac
+# The console build's zip (which tools/release.sh names) has the README of the console's models.
+if [ -n "${JR_RELEASE_CONSOLE:-}" ]; then
+  for m in F100 F200 Wiz Caanoo; do grep -q "^| $m " "$folder/README.txt" || fail "the README's table of models lacks the $m"; done
+fi
 echo "ok: $(basename "$console") holds program, launcher, 32x32 icon, data/ and licences"
 
 # The menu starts the launcher by its path from a folder of its own: the program must start in the
