@@ -129,6 +129,8 @@ endforeach()
 set(jr_console jiverocket)
 install(TARGETS jiverocket RUNTIME DESTINATION ${jr_console} COMPONENT console EXCLUDE_FROM_ALL)
 install(PROGRAMS ${jr_pack_dir}/jiverocket.gpe DESTINATION ${jr_console} COMPONENT console EXCLUDE_FROM_ALL)
+# The later models' menus list a program from its .ini: its name, the launcher and the icon.
+install(FILES ${jr_pack_dir}/jiverocket.ini DESTINATION ${jr_console} COMPONENT console EXCLUDE_FROM_ALL)
 # The console build's folder has a README of its own: what the static ARMv4T program has been run on, the
 # devices it is meant for and what is not verified.
 set(jr_console_docs ${jr_licence_files})

@@ -92,9 +92,11 @@ int shell_wants_window(int argc, char** argv) {
   return window;
 }
 
-int shell_open_screen(int window) {
+int shell_open_screen(int window) { return shell_open_screen_with(window, init_flags); }
+
+int shell_open_screen_with(int window, uint32_t subsystems) {
   shell_quiet_sound_library();
-  if (SDL_Init(init_flags) < 0) return fail("SDL_Init", SDL_GetError());
+  if (SDL_Init(subsystems) < 0) return fail("SDL_Init", SDL_GetError());
   char driver[32] = "";
   if (SDL_VideoDriverName(driver, sizeof driver) && shell_text_mode_driver(driver) && !std::getenv("SDL_VIDEODRIVER")) {
     SDL_Quit();

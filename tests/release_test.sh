@@ -64,7 +64,8 @@ same_data() {  # folder: every data file of the project is there, the same bytes
 }
 
 # Runs a command headless until its music plays: SDL's disk audio driver writes silence while the device is
-# paused and the mixed music once playback has started, after all loading and the screen. The command must
+# paused and the mixed music once playback has started, after all loading and the screen (the console's own
+# front end writes its music to the file JR_DSP names, from the first row). The command must
 # still be running then; it is killed (a headless demo takes no touch), with SIGKILL or, when stop_signal
 # names one, with that signal, after which it must exit as the demo does (128 + the signal's number).
 # Arguments: a name for messages, the folder to start in, the command.
@@ -73,7 +74,7 @@ plays_music() {
   local what=$1 dir=$2 audio="$work/audio.raw" pid i
   shift 2
   rm -f "$audio"
-  (cd "$dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" exec "$@") \
+  (cd "$dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" JR_DSP="$audio" exec "$@") \
     >"$work/run.out" 2>"$work/run.err" &
   pid=$!
   for i in $(seq 1 300); do   # up to a minute: the armel program starts under qemu, beside other tests
@@ -325,6 +326,12 @@ sh -n "$folder/jiverocket.gpe" || fail "the launcher is not valid sh"
 [ "$(png_size "$folder/jiverocket.png")" = 32x32 ] || fail "the icon jiverocket.png is not a 32x32 PNG"
 same_data "$folder/data"
 for f in LICENSE LICENSES.md OFL.txt README.txt; do [ -s "$folder/$f" ] || fail "the console folder lacks $f"; done
+grep -qx '\[info\]' "$folder/jiverocket.ini" && grep -q '^name=' "$folder/jiverocket.ini" && grep -q '^path=.*/jiverocket/jiverocket.gpe"$' "$folder/jiverocket.ini" &&
+  grep -q '^icon=.*/jiverocket/jiverocket.png"$' "$folder/jiverocket.ini" || fail "the menu entry jiverocket.ini lacks [info], name=, path= or icon="
+# The console build's zip (which tools/release.sh names) has the README of the console's models.
+if [ -n "${JR_RELEASE_CONSOLE:-}" ]; then
+  for m in F100 F200 Wiz Caanoo; do grep -q "^| $m " "$folder/README.txt" || fail "the README's table of models lacks the $m"; done
+fi
 echo "ok: $(basename "$console") holds program, launcher, 32x32 icon, data/ and licences"
 
 # The menu starts the launcher by its path from a folder of its own: the program must start in the

@@ -79,8 +79,9 @@ done
    </dev/null >/dev/null 2>"$work/err")
 rc=$?
 # An audio device that has not asked for sound within 2 s (a busy machine) gives way to the silent device,
-# which says so in its one line and plays on: nothing else may be said.
-grep -v '^jiverocket: no sound: the audio device never asked for sound; playing on without it$' "$work/err" >"$work/other"
+# which says so in its one line and plays on, as the console's front end does without /dev/dsp: nothing
+# else may be said.
+grep -v '^jiverocket: no sound: \(the audio device never asked for sound\|/dev/dsp: .*\); playing on without it$' "$work/err" >"$work/other"
 if [ "$rc" = 143 ] && [ ! -s "$work/other" ]; then echo "ok   data/ beside the program: played until SIGTERM"
 else echo "FAIL data/ beside the program: status $rc, stderr:"; cat "$work/err"; status=1; fi
 exit $status
