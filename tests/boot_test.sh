@@ -1,7 +1,7 @@
 # The console program booted on a real Linux kernel under qemu-system-arm (tools/boot.sh), three times:
 #   1. the whole demo: it holds the frame buffer, the sound card and the pointer, plays to its end and starts
 #      the menu from /usr/gp2x; the sound qemu recorded is the capture's, in order; screendumps in five
-#      scenes equal the capture's frames of their moments (as RGB565);
+#      scenes equal the capture's frames of their moments (as RGB565, and chosen as said below);
 #   2. a click ends it within a second and the menu starts;
 #   3. the same with /dev/tty0 removed: it still draws (a screendump equal to the capture's) and ends on a click.
 # A screendump is paired with its moment through the sound: qemu's recording had N samples when the dump was
@@ -35,17 +35,24 @@ declare -A at
 while read -r word pos unit ms; do
   [ "$word" = position ] && [ "$unit" = ms ] && at[$pos]=$ms
 done < <(capture --positions)
-# Scenes 2, 4, 6 and 8 in their middle, the finale three quarters in; the program starts playing about two
-# seconds after it is started.
+# The moments are counted from the program's opening of the sound device, just before its first row.
+after="the program holds /dev/dsp"
+moment() {  # position, row: the seconds of that row (64 rows a position)
+  awk -v a="${at[$1]}" -v b="${at[$(( $1 + 1 ))]}" -v r="$2" 'BEGIN { printf "%.2f", (a + (b - a) * r / 64) / 1000 }'
+}
+# The screendumps fall where a frame depends on the clock alone, far from what the music's rows switch: the
+# program draws with the position last mixed, which runs ahead of its clock by however much sound it has
+# queued, and the capture with its own; a frame that also shows a row-driven change (a text that blinks with
+# the rows, a scene's start) can be one the capture never draws. Scene 2 between its ring turns, scene 5,
+# scene 8 between its mosaic switches, scene 9 in its second half, scene 10; and scene 2 without /dev/tty0.
 dumps=()
-for span in "2 4 2" "7 9 2" "11 15 2" "18 21 2" "23 25 3"; do
-  set -- $span
-  s=$(( (at[$1] + (at[$2] - at[$1]) * $3 / 4) / 1000 + 2 ))
+for spot in "3 8" "9 32" "19 48" "22 32" "24 16"; do
+  s=$(moment $spot)
   dumps+=(--dump "$s:$out/whole-$s.ppm")
 done
 
 # 1. The whole demo.
-boot --log "$out/whole.log" --wav "$out/whole.wav" "${dumps[@]}" --timeout 400
+boot --log "$out/whole.log" --wav "$out/whole.wav" --after "$after" "${dumps[@]}" --timeout 400
 log=$out/whole.log
 check "the first boot halted when the menu powered off" has "$log" "^ *[0-9.]* == halted"
 for dev in /dev/fb0 /dev/dsp; do check "the program holds $dev" has "$log" "the program holds $dev\$"; done
@@ -65,7 +72,7 @@ else
 fi
 
 # 2. A click ends it.
-boot --log "$out/click.log" --click 25 --timeout 120
+boot --log "$out/click.log" --after "$after" --click 25 --timeout 120
 clicked=$(when "$out/click.log" "== click")
 menu=$(when "$out/click.log" "gp2xmenu: started as /usr/gp2x/gp2xmenu")
 echo "     click at ${clicked:-?} s, the menu at ${menu:-?} s"
@@ -73,7 +80,9 @@ check "a click ended the demo within a second and started the menu" \
   awk -v c="${clicked:-x}" -v m="${menu:-x}" 'BEGIN { exit !(c != "x" && m != "x" && m >= c && m - c < 1) }'
 
 # 3. Without /dev/tty0.
-boot --log "$out/notty0.log" --wav "$out/notty0.wav" --no-tty0 --dump "20:$out/notty0-20.ppm" --click 25 --timeout 120
+s=$(moment 2 24)
+boot --log "$out/notty0.log" --wav "$out/notty0.wav" --no-tty0 --after "$after" --dump "$s:$out/notty0-$s.ppm" \
+  --click 25 --timeout 120
 log=$out/notty0.log
 check "/dev/tty0 was removed" has "$log" "/dev/tty0 removed"
 if has "$log" "SDL_Init"; then grep "SDL_Init" "$log" | sed 's/^ *[0-9.]* /     /'; fi

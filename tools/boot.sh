@@ -59,8 +59,12 @@ build_kernel() {  # linux=version, work folder, out folder
 }
 # kernel recipe:end
 
+# One run at a time reads and writes the apt folder; the next finds the lists and the source package there.
+exec 8>"$cache/apt-boot.lock"
+flock 8
 jr_apt_prepare "$cache"
 linux=$(jr_apt_fetch "$cache" linux)
+flock -u 8
 key=$({ sed -n '/^# kernel recipe:begin/,/^# kernel recipe:end/p' "$script"; echo "$linux"
         cat tools/boot/kernel.config; ${cross}gcc --version | head -1; ${cross}ld --version | head -1
         gcc --version | head -1; } | sha256sum | cut -c1-16)
@@ -99,6 +103,6 @@ for h in linux asm asm-generic; do ln -s "/usr/arm-linux-gnueabi/include/$h" "$s
     "file /jiverocket/jiverocket $(realpath "$build/jiverocket") 755 0 0" "dir /jiverocket/data 755 0 0"
   for f in "$build"/data/*; do printf 'file /jiverocket/data/%s %s 644 0 0\n' "${f##*/}" "$(realpath "$f")"; done
 } > "$stage/list"
-"$kernel/gen_init_cpio" "$stage/list" | gzip -n -6 > "$stage/initramfs.cpio.gz"
+"$kernel/gen_init_cpio" -t 0 "$stage/list" | gzip -n -6 > "$stage/initramfs.cpio.gz"
 say "initramfs: $(stat -c %s "$stage/initramfs.cpio.gz") bytes"
 python3 tools/boot/drive.py --kernel "$kernel/zImage" --dtb "$kernel/$dtb" --initrd "$stage/initramfs.cpio.gz" "$@"

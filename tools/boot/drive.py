@@ -3,8 +3,8 @@
 
 The serial console is read line by line and logged with the host's seconds since qemu started; the driver's own
 events (screendumps, clicks, the end) are logged among them as lines starting with "== ". Moments are counted
-from the line "init: ... starting" (the program's start). qemu is quit when the kernel halts; exit status 0 then,
-1 on a timeout or when qemu fails.
+from the first line that holds the text of --after (by default /init's "starting /...": the program's start).
+qemu is quit when the kernel halts; exit status 0 then, 1 on a timeout or when qemu fails.
 """
 import argparse
 import json
@@ -16,8 +16,7 @@ import sys
 import tempfile
 import time
 
-START_MARK = "init: "
-START_WORD = " starting /"
+START = "] starting /"
 HALTED = "reboot: System halted"
 
 
@@ -72,6 +71,8 @@ def main():
                     help="a screendump (PPM) this many seconds after the program's start; repeatable")
     ap.add_argument("--click", type=float, action="append", default=[], metavar="SECONDS",
                     help="a click of the left mouse button this many seconds after the program's start")
+    ap.add_argument("--after", default=START, metavar="TEXT",
+                    help=f"count the moments from the first serial line holding TEXT (default \"{START}\")")
     ap.add_argument("--no-tty0", action="store_true", help="/init removes /dev/tty0 before the program starts")
     ap.add_argument("--timeout", type=float, default=400, help="seconds until qemu is stopped (default 400)")
     ap.add_argument("--memory", default="64", help="the guest's memory in MB (default 64)")
@@ -142,8 +143,9 @@ def main():
                 for raw in lines:
                     line = raw.decode("utf-8", "replace").rstrip("\r")
                     note(line)
-                    if started is None and line.startswith(START_MARK) and START_WORD in line:
+                    if started is None and args.after in line:
                         started = time.monotonic()
+                        note(f"== moments counted from here")
                     if HALTED in line:
                         halted = True
                 if halted:

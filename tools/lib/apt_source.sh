@@ -13,7 +13,8 @@ jr_apt_sources() {  # apt folder
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
     sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
-  done > "$dir/parts/from-list.list"
+  done > "$dir/parts/.from-list.list.new"
+  mv "$dir/parts/.from-list.list.new" "$dir/parts/from-list.list"
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     # deb822 stanzas: those whose Types name deb (and are not switched off) become deb-src stanzas.
@@ -27,7 +28,8 @@ jr_apt_sources() {  # apt folder
           if ($i ~ /^#/) continue
           if ($i ~ /^Types:/) print "Types: deb-src"; else print $i }
         print "" }' "$f"
-  done > "$dir/parts/from-sources.sources"
+  done > "$dir/parts/.from-sources.sources.new"
+  mv "$dir/parts/.from-sources.sources.new" "$dir/parts/from-sources.sources"
 }
 
 # Runs an apt command with the cache's configuration.
@@ -36,17 +38,20 @@ jr_apt_q() {  # cache, command...
   APT_CONFIG=$cache/apt/apt.conf "$@"
 }
 
-# Writes the configuration and fetches the source lists unless they are less than a week old.
+# Writes the configuration and fetches the source lists unless they are less than a week old. Each file is
+# replaced whole, so that another run reading them meanwhile sees the old one or the new one; a caller that
+# may run beside another takes a lock around this and jr_apt_fetch (see tools/boot.sh).
 jr_apt_prepare() {  # cache
   local dir=$1/apt
   mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-  cat > "$dir/apt.conf" <<EOF
+  cat > "$dir/.apt.conf.new" <<EOF
 Dir::Etc::SourceList "/dev/null";
 Dir::Etc::SourceParts "$dir/parts";
 Dir::State::Lists "$dir/lists";
 Dir::Cache "$dir/cache";
 APT::Sandbox::User "$(id -un)";
 EOF
+  mv "$dir/.apt.conf.new" "$dir/apt.conf"
   jr_apt_sources "$dir"
   if [ -z "$(find "$dir/lists" -maxdepth 1 -name '*Sources*' -mtime -7 2>/dev/null | head -1)" ]; then
     echo "=== fetching the source package lists" >&2
