@@ -14,8 +14,6 @@
       to LAST, as RGB565 (each side's 8-bit channels cut to 5, 6 and 5 bits, however each widened them).
       Prints the frames it equals, or the two it is torn between (the rows above some row from one, the rest
       from another at most 100 frames away); exit status 0 for either, 1 for neither.
-  boot_check.py nearest DUMP.ppm DIR N,N,...
-      Prints the number of the frame among those that differs from the dump in the fewest RGB565 bits.
 """
 import array
 import struct
@@ -207,23 +205,9 @@ def frame(dump, folder, first, last):
     return 1
 
 
-def nearest(dump, folder, numbers):
-    """The frame of those numbered that differs from the dump in the fewest RGB565 bits."""
-    want = rows565(dump)
-
-    def distance(n):
-        rows = rows565(f"{folder}/frame_{n:05d}.ppm")
-        return sum((a ^ b).bit_count() for a, b in zip(rows, want))
-    best = min((int(n) for n in numbers.split(",")), key=distance)
-    print(best)
-    return 0
-
-
 def main():
     if len(sys.argv) in (4, 5) and sys.argv[1] == "sound" and sys.argv[4:] in ([], ["--part"]):
         return sound(sys.argv[2], sys.argv[3], len(sys.argv) == 5)
-    if len(sys.argv) == 5 and sys.argv[1] == "nearest":
-        return nearest(*sys.argv[2:])
     if len(sys.argv) == 6 and sys.argv[1] == "frame":
         return frame(*sys.argv[2:])
     print(__doc__.strip(), file=sys.stderr)

@@ -7,9 +7,8 @@
 # A screendump is paired with its moment through the sound: qemu's recording had N samples when the dump was
 # taken, and the capture's sample 0 lies at sample OFFSET of the recording, so the listener heard the moment
 # (N - OFFSET) / 44.1 ms; the screen shows a frame drawn a little later (what is still queued for the card).
-# The capture renders every 10th millisecond from 200 ms before that moment to 800 ms after it, the nearest of
-# those is found, and then every millisecond 20 ms either side of it: the dump must equal one of them, or be
-# torn between two (qemu read the screen while the program was writing its next frame).
+# The capture renders every millisecond from 100 ms before that moment to 400 ms after it: the dump must equal
+# one of those frames, or be torn between two (qemu read the screen while the program was writing its next).
 # The logs, recordings and screendumps stay in BUILD_DIR/boot.
 set -u
 build=$(cd "$1" && pwd)
@@ -57,10 +56,12 @@ log=$out/whole.log
 check "the first boot halted when the menu powered off" has "$log" "^ *[0-9.]* == halted"
 for dev in /dev/fb0 /dev/dsp; do check "the program holds $dev" has "$log" "the program holds $dev\$"; done
 check "the program holds a pointer (/dev/input/...)" has "$log" "the program holds /dev/input/"
-check "the sound card plays 16-bit 44,100 Hz, as the program asked" \
-  grep -q "sound card: rate: 44100 " "$log"
+check "the sound card plays 16-bit samples (S16_LE)" has "$log" "sound card: format: S16_LE"
+check "the sound card plays at 44,100 Hz (no resampling)" has "$log" "sound card: rate: 44100 "
 check "the demo played to its end and started the menu from /usr/gp2x" \
   has "$log" "gp2xmenu: started as /usr/gp2x/gp2xmenu from /usr/gp2x"
+echo "     the menu started $(awk -v a="$(when "$log" "$after")" -v m="$(when "$log" "gp2xmenu: started")" \
+  'BEGIN { printf "%.1f", m - a }') s after the sound device opened (the capture's demo: ${end_ms} ms)"
 check "the demo ended by itself, into the menu" lacks "$log" "the program ended\|the program was ended"
 grep -E "/dev/fb0: |sound card: (format|channels|rate|OSS (channels|rate)):" "$log" | sed 's/^ *[0-9.]* /     /'
 if [ -f "$out/whole.wav" ]; then
@@ -109,29 +110,17 @@ if [ -f "$out/notty0.wav" ]; then
   checker sound "$work/capture.wav" "$out/notty0.wav" --part > "$work/notty0.sound"
   pair_run "$out/notty0.log" "$out/notty0.wav" "$work/notty0.sound"
 fi
-window() {  # from, to, step: millisecond list, inside the demo
-  seq "$(( $1 < 0 ? 0 : $1 ))" "$3" "$(( $2 >= end_ms ? end_ms - 1 : $2 ))" | paste -sd,
-}
-if [ ${#pairs[@]} -gt 0 ]; then
-  coarse=()
-  for p in "${pairs[@]}"; do coarse+=("$(window $(( ${p##*:} - 200 )) $(( ${p##*:} + 800 )) 10)"); done
-  mkdir -p "$work/coarse" "$work/fine"
-  capture --fps 1000 --frames-at "$(IFS=,; echo "${coarse[*]}")" --out "$work/coarse" --wav /dev/null 2>/dev/null
-  fine=() near=()
-  for i in "${!pairs[@]}"; do
-    near[$i]=$(checker nearest "${pairs[$i]%:*}" "$work/coarse" "${coarse[$i]}")
-    fine+=("$(window $(( near[i] - 20 )) $(( near[i] + 20 )) 1)")
-  done
-  rm -rf "$work/coarse"
-  capture --fps 1000 --frames-at "$(IFS=,; echo "${fine[*]}")" --out "$work/fine" --wav /dev/null 2>/dev/null
-  for i in "${!pairs[@]}"; do
-    dump=${pairs[$i]%:*} heard=${pairs[$i]##*:}
-    first=${fine[$i]%%,*} last=${fine[$i]##*,}
-    verdict=$(checker frame "$dump" "$work/fine" "$first" "$last")
-    check "${dump##*/} (heard at $heard ms) equals the capture's frames: $verdict" \
-      test "${verdict%%:*}" != none
-  done
-fi
+# One capture a dump, so that only its own window of frames is on disk at a time.
+for p in "${pairs[@]}"; do
+  dump=${p%:*} heard=${p##*:}
+  first=$(( heard - 100 < 0 ? 0 : heard - 100 )) last=$(( heard + 400 >= end_ms ? end_ms - 1 : heard + 400 ))
+  rm -rf "$work/frames" && mkdir -p "$work/frames"
+  capture --fps 1000 --frames-at "$(seq "$first" "$last" | paste -sd,)" --out "$work/frames" --wav /dev/null \
+    2>/dev/null
+  verdict=$(checker frame "$dump" "$work/frames" "$first" "$last")
+  check "${dump##*/} (heard at $heard ms) equals the capture's frames: $verdict" test "${verdict%%:*}" != none
+done
+rm -rf "$work/frames"
 check "the screendumps were paired with the capture's moments (five, and one without /dev/tty0)" \
   test ${#pairs[@]} -eq 6
 exit $status

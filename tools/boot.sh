@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 . tools/lib/packages.sh
 . tools/lib/apt_source.sh
-jr_install "${jr_packages_console[@]}" "${jr_packages_boot[@]}" || exit 1
+jr_install "${jr_packages_arm[@]}" "${jr_packages_console[@]}" "${jr_packages_boot[@]}" || exit 1
 jobs=${JOBS:-$(nproc)}
 cache=${JR_CONSOLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/jiverocket-console}
 build=${BOOT_BUILD_DIR:-build-console}

@@ -145,7 +145,7 @@ def main():
                     note(line)
                     if started is None and args.after in line:
                         started = time.monotonic()
-                        note(f"== moments counted from here")
+                        note("== moments counted from here")
                     if HALTED in line:
                         halted = True
                 if halted:
