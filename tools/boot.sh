@@ -90,7 +90,7 @@ if [ "${1:-}" = --kernel-only ]; then echo "$kernel"; exit 0; fi
 [ -x "$build/jiverocket" ] || { echo "boot: no $build/jiverocket (build it with tools/console.sh)" >&2; exit 1; }
 cc=$(sed -n 's/^set(CMAKE_C_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCCompiler.cmake | head -1)
 [ -x "$cc" ] || { echo "boot: no C compiler named in $build's CMake files" >&2; exit 1; }
-stage=$(mktemp -d "${TMPDIR:-/tmp}/jiverocket-boot.XXXXXX")
+stage=$(mktemp -d -t jiverocket-boot.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 # The kernel's interface headers (the frame buffer's ioctls) from Debian's armel cross headers, alone.
 mkdir -p "$stage/include"

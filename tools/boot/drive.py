@@ -79,8 +79,8 @@ def main():
     args = ap.parse_args()
 
     actions = []
-    for spec in args.dump:
-        at, _, path = spec.partition(":")
+    for item in args.dump:
+        at, _, path = item.partition(":")
         actions.append((float(at), "dump", os.path.abspath(path)))
     for at in args.click:
         actions.append((at, "click", None))
