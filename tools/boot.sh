@@ -96,6 +96,7 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/include"
 for h in linux asm asm-generic; do ln -s "/usr/arm-linux-gnueabi/include/$h" "$stage/include/$h"; done
 "$cc" -static -O2 -Wall -Wextra -Werror -I"$stage/include" -o "$stage/init" tools/boot/init.c
+touch -d @0 "$stage/init"   # the initramfs is the same bytes for the same program and data
 {
   printf '%s\n' "dir /dev 755 0 0" "nod /dev/console 600 0 0 c 5 1" "dir /proc 755 0 0" "dir /sys 755 0 0" \
     "dir /tmp 1777 0 0" "file /init $stage/init 755 0 0" "dir /usr 755 0 0" "dir /usr/gp2x 755 0 0" \
