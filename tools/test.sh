@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, then build and run the whole test suite: plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
-# under ThreadSanitizer, built with clang (with a short fuzzing run), and built for 32-bit ARM and run under qemu.
+# under ThreadSanitizer, built with clang (with a short fuzzing run), built for 32-bit ARM and run under qemu, and
+# the console program, under qemu's user-mode ARMv4T core and booted on a kernel.
 # The plain build's unit tests run first, so that a broken unit fails within minutes.
 #   bash tools/test.sh           # every suite
 #   bash tools/test.sh --fast    # only the packages to build and test, one build (build-unit/), the unit tests
@@ -56,4 +57,9 @@ JOBS=$jobs bash tools/arm-test.sh -LE long
 # outside the tree (tools/console.sh); its suite runs under qemu's ARMv4T core.
 echo "=== build-console ==="
 JOBS=$jobs bash tools/console.sh -LE long
+# The same program booted on a real kernel under full-system qemu: the kernel is built once into the console
+# cache (tools/boot.sh), then the boot test, a long one that the suite above leaves out, plays the demo on it.
+echo "=== boot ==="
+JOBS=$jobs bash tools/boot.sh --kernel-only >/dev/null
+(cd build-console && ctest --output-on-failure -R '^boot_test$')
 echo "all suites passed"

@@ -25,12 +25,15 @@ command -v npm >/dev/null || jr_packages_browser+=(npm)
 jr_packages_release=(dpkg-dev lintian appstream)                           # the .deb: its dependencies, its checks
 # The console build: Debian's source packages made into an ARMv4T musl toolchain and sysroot (tools/console.sh).
 jr_packages_console=(dpkg-dev xz-utils libgmp-dev libmpfr-dev libmpc-dev linux-libc-dev-armel-cross)
+# The console program booted on a real kernel (tools/boot.sh): Debian's linux source built with the armel cross
+# compiler, an initramfs, full-system qemu driven through QMP.
+jr_packages_boot=(qemu-system-arm bc bison flex libssl-dev cpio gzip python3 util-linux)
 
 # Each purpose and the lists it takes, for tools/setup.sh GROUP...
 declare -A jr_groups=(
   [play]="build tools desktop"                     # build the demo and watch it in a window
   [video]="build tools video"                      # build it and watch it as a video (no display)
-  [test]="build tools test window sound cgm generators video fuzz arm web browser console"  # tools/test.sh's suites
+  [test]="build tools test window sound cgm generators video fuzz arm web browser console boot"  # tools/test.sh's suites
   [web]="web"                                      # the page (tools/web.sh)
   [arm]="build arm"                                # the 32-bit ARM build under qemu (tools/arm-test.sh)
   [fuzz]="fuzz"                                    # the fuzz targets (fuzz/run.sh)
@@ -38,9 +41,10 @@ declare -A jr_groups=(
   [measure]="build tools test sound peers measure arm"  # benchmarks, instruction counts, listening
   [release]="build tools test window video arm web browser release console"  # tools/release.sh
   [console]="build console"                        # the static ARMv4T console build (tools/console.sh)
+  [boot]="build arm console boot"                  # that build booted on a real kernel (tools/boot.sh)
 )
 # The order the groups are listed in (an associative array keeps none).
-jr_group_names=(play video test web arm fuzz regen measure release console all)
+jr_group_names=(play video test web arm fuzz regen measure release console boot all)
 
 # The packages of a group, one a line, each once; "all" is every list in this file. Returns 1 for an
 # unknown group.
