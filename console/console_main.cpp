@@ -8,6 +8,7 @@
 #include "shell_startup.h"
 #include "shell_heard.h"
 #include "shell_loop.h"
+#include "shell_timing.h"
 #include "host.h"
 #include "cool_mzx.h"
 #include <SDL.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr int tick_rate = 47;
 constexpr uint32_t first_row_wait_ms = 2000;
 
 // The sound the wall clock or the device asks for, then the picture of the moment being heard.
@@ -42,7 +42,7 @@ int console_startup(int argc, char** argv) {
   if (shell_load()) return 1;
   if (shell_open_screen_with(shell_wants_window(argc, argv), SDL_INIT_VIDEO)) return 1;
   if (console_touch_open(std::getenv("JR_TOUCH"))) return 1;
-  mzx_open_offline(44100, tick_rate);
+  mzx_open_offline(44100, shell_tick_rate);
   if (shell_load_music()) return 1;
   console_sound_open(std::getenv("JR_DSP"));
   const uint32_t since = SDL_GetTicks();
