@@ -59,6 +59,7 @@ struct capture_options {
   std::string out = "frames";
   std::string wav = "capture.wav";
   bool wav_given = false;
+  bool out_given = false;
   std::string mp4;  // empty: no video file
   int scale = 2;    // each demo pixel of the MP4 a scale x scale block
   bool scale_given = false;
@@ -147,6 +148,7 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       o->limit_ms = static_cast<uint64_t>(v) * 1000;
     } else if (a == "--out") {
       o->out = argv[++i];
+      o->out_given = true;
     } else if (a == "--wav") {
       o->wav = argv[++i];
       o->wav_given = true;
@@ -178,6 +180,15 @@ static int parse_options(int argc, char** argv, capture_options* o) {
   if (times && !o->mp4.empty()) return usage_error("--frames-at picks single frames and cannot go with --mp4");
   if (o->raw && !o->mp4.empty()) return usage_error("--raw and --mp4 cannot go together");
   if (o->scale_given && o->mp4.empty()) return usage_error("--scale sizes the video and needs --mp4");
+  // --positions writes nothing but its lines: an output asked for with it would be dropped without a word.
+  if (o->positions) {
+    const std::pair<bool, const char*> outputs[] = {{o->out_given, "--out"}, {o->wav_given, "--wav"},
+                                                    {o->raw, "--raw"},       {!o->mp4.empty(), "--mp4"},
+                                                    {o->scale_given, "--scale"}, {times != nullptr, "--frames-at"},
+                                                    {png_times != nullptr, "--png-at"}};
+    for (auto [given, name] : outputs)
+      if (given) return usage_error(std::string("--positions prints the song's times only and cannot go with ") + name);
+  }
   // A frame asked for past --seconds would be missed at the end of the run: said before any work.
   for (auto [name, set] : {std::pair{"--frames-at", &o->frames_at}, std::pair{"--png-at", &o->png_at}}) {
     if (o->limit_ms && !set->empty() && *set->rbegin() * 1000 / static_cast<uint64_t>(o->fps) >= o->limit_ms) {
