@@ -5,6 +5,7 @@
 // 29.5 dB at scale 9 on the demo's one-pixel colour edges), so the colour is kept whole: 4:4:4. Either way
 // each chroma plane is the demo's pixels enlarged by whole blocks, as the luma plane is.
 #include "cap_video.h"
+#include "cap_outputs.h"
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -352,9 +353,9 @@ std::string cap_video_finish(const std::string& wav) {
   if (why.empty()) why = reap();
   if (why.empty()) why = verify(part_name);
   if (!why.empty()) return why;
-  // Whatever took the name meanwhile is replaced only when it is a regular file.
-  struct stat st;
-  if (stat(final_name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "is no longer a regular file";
+  // Whatever took the name meanwhile is replaced only when it is a regular file, and never a data file.
+  if (std::string taken = cap_output_problem(final_name, cap_output_kind::file_only); !taken.empty())
+    return "now " + taken;
   // mkstemps made the file private; a finished video gets the modes any new file would get.
   mode_t mask = umask(0);
   umask(mask);

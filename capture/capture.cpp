@@ -9,6 +9,7 @@
 #include "host.h"
 #include "shell_state.h"
 #include "shell_fail.h"
+#include "shell_files.h"
 #include "shell_loop.h"
 #include "present.h"
 #include "offline.h"
@@ -16,11 +17,13 @@
 #include "timeline_scenes.h"
 #include <SDL.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -40,7 +43,8 @@ static constexpr const char* options_text =
     "  --fps N            frames a second, 1 to 1000 (default 50)\n"
     "  --seconds N        stop after N seconds, 1 to 1800 (default: when the demo ends)\n"
     "  --out DIR          the folder for PPM and PNG frames (default frames), made when missing\n"
-    "  --wav FILE         the sound, 44,100 Hz mono 16-bit (default capture.wav; with --mp4 only if given)\n"
+    "  --wav FILE         the sound, 44,100 Hz mono 16-bit (default capture.wav; only if given with\n"
+    "                     --mp4, --frames-at or --png-at)\n"
     "  --raw              the frames as one raw RGB stream on standard output (a file or a pipe)\n"
     "  --mp4 FILE         the demo as an H.264 + AAC video through ffmpeg, with no frame files\n"
     "  --scale N          with --mp4: each demo pixel an NxN block, 1 to 9 (default 2: 640x480). For a\n"
@@ -60,6 +64,7 @@ struct capture_options {
   std::string out = "frames";
   std::string wav = "capture.wav";
   bool wav_given = false;
+  bool out_given = false;
   std::string mp4;  // empty: no video file
   int scale = 2;    // each demo pixel of the MP4 a scale x scale block
   bool scale_given = false;
@@ -148,6 +153,7 @@ static int parse_options(int argc, char** argv, capture_options* o) {
       o->limit_ms = static_cast<uint64_t>(v) * 1000;
     } else if (a == "--out") {
       o->out = argv[++i];
+      o->out_given = true;
     } else if (a == "--wav") {
       o->wav = argv[++i];
       o->wav_given = true;
@@ -179,6 +185,23 @@ static int parse_options(int argc, char** argv, capture_options* o) {
   if (times && !o->mp4.empty()) return usage_error("--frames-at picks single frames and cannot go with --mp4");
   if (o->raw && !o->mp4.empty()) return usage_error("--raw and --mp4 cannot go together");
   if (o->scale_given && o->mp4.empty()) return usage_error("--scale sizes the video and needs --mp4");
+  // --positions writes nothing but its lines: an output asked for with it would be dropped without a word.
+  if (o->positions) {
+    const std::pair<bool, const char*> outputs[] = {{o->out_given, "--out"}, {o->wav_given, "--wav"},
+                                                    {o->raw, "--raw"},       {!o->mp4.empty(), "--mp4"},
+                                                    {o->scale_given, "--scale"}, {times != nullptr, "--frames-at"},
+                                                    {png_times != nullptr, "--png-at"}};
+    for (auto [given, name] : outputs)
+      if (given) return usage_error(std::string("--positions prints the song's times only and cannot go with ") + name);
+  }
+  // A frame asked for past --seconds would be missed at the end of the run: said before any work.
+  for (auto [name, set] : {std::pair{"--frames-at", &o->frames_at}, std::pair{"--png-at", &o->png_at}}) {
+    if (o->limit_ms && !set->empty() && *set->rbegin() * 1000 / static_cast<uint64_t>(o->fps) >= o->limit_ms) {
+      std::fprintf(stderr, "jiverocket-capture: %s: asks for frames after the end of the capture (--seconds %llu)\n",
+                   name, static_cast<unsigned long long>(o->limit_ms / 1000));
+      return 1;
+    }
+  }
   if (o->mp4.empty() && o->raw && isatty(STDOUT_FILENO))
     return usage_error("--raw writes binary frames; send standard output to a file or a pipe, not a terminal");
   return 0;
@@ -219,6 +242,41 @@ static bool close_stdout() {
   }
   errno = e ? e : EIO;
   return ok;
+}
+
+// One frame to standard output, the raw stream. Written by hand rather than through stdio, which goes on
+// writing the rest of a frame that a signal cut short and so would wait on a full pipe until a second
+// signal. Into a pipe it goes in pieces the pipe has room for, so that no write blocks and a stop request
+// is seen within a tenth of a second even when the reader has stopped reading. False with errno set.
+static bool write_frame(const uint8_t* p, size_t n) {
+  static int piped = -1;
+  if (piped < 0) {
+    struct stat st;
+    piped = fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  }
+  while (n > 0) {
+    if (stop_signal) {
+      errno = EINTR;
+      return false;
+    }
+    size_t piece = n;
+    if (piped) {
+      pollfd pfd = {STDOUT_FILENO, POLLOUT, 0};
+      int ready = poll(&pfd, 1, 100);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready <= 0) continue;
+      // Without POLLOUT the reader is gone, and the whole write fails at once with the reason.
+      if ((pfd.revents & POLLOUT) && piece > PIPE_BUF) piece = PIPE_BUF;
+    }
+    ssize_t w = write(STDOUT_FILENO, p, piece);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
 }
 
 // Steps the callback one tick at a time (each call ends where the next tick begins, so the tick that starts
@@ -322,7 +380,7 @@ static int run_capture(const capture_options& o) {
     const bool ppm = !o.raw && !mp4 && (o.frames_at.empty() ? !selected : o.frames_at.count(f) != 0);
     if (o.raw || ppm || o.png_at.count(f)) screen_to_rgb();
     if (o.raw) {
-      if (std::fwrite(frame_rgb, 1, frame_bytes, stdout) != static_cast<size_t>(frame_bytes)) {
+      if (!write_frame(frame_rgb, frame_bytes)) {
         if (stop_signal) break;
         return give_up("standard output", std::strerror(errno));
       }
@@ -347,6 +405,9 @@ static int run_capture(const capture_options& o) {
     }
   }
   if (stop_signal) return 0;
+  // Frames asked for after the end of the demo are missing: a failure, whatever else was written.
+  for (auto [name, set] : {std::pair{"--frames-at", &o.frames_at}, std::pair{"--png-at", &o.png_at}})
+    if (!set->empty() && *set->rbegin() >= frames) return give_up(name, "asks for frames after the end of the demo");
 
   if (cap_wav_is_open()) {
     // The sound lasts at least as long as the pictures do.
@@ -364,27 +425,60 @@ static int run_capture(const capture_options& o) {
     std::fprintf(stderr, "jiverocket-capture: wrote %s\n", o.mp4.c_str());
   }
   release_outputs(true);
-  if (selected && last_wanted >= frames)
-    return fail(o.frames_at.empty() ? "--png-at" : "--frames-at", "asks for frames after the end of the demo");
   if (!ended && !o.limit_ms && !selected)
     return fail("the music", "never reached position " + std::to_string(last_position) + "; stopped after " +
                                  std::to_string(default_limit_ms / 1000) + " seconds");
   return 0;
 }
 
-// Every output name against the starting folder, and each existing one of a kind it may be written as:
-// the MP4 (and a WAV the video reads back) only a regular file; a WAV of its own also a device or a pipe.
-static int check_output_names(capture_options* o) {
+// Whether the run writes a WAV: always but with --frames-at or --png-at alone, where only when asked for.
+static bool wants_wav(const capture_options& o) {
+  const bool selected = !o.raw && o.mp4.empty() && (!o.frames_at.empty() || !o.png_at.empty());
+  return !selected || o.wav_given;
+}
+
+// Every output name made absolute against the starting folder, before start-up changes folder; with --raw,
+// standard output kept apart from the other outputs. 0, or 1 after the message.
+static int name_outputs(capture_options* o) {
   std::string why = cap_outputs_begin();
   if (!why.empty()) return fail("the outputs", why);
   o->out_path = cap_output_path(o->out);
   o->wav_path = cap_output_path(o->wav);
   o->mp4_path = cap_output_path(o->mp4);
+  if (o->raw) cap_outputs_keep_stdout();
+  return 0;
+}
+
+// Each existing output of a kind it may be written as (the MP4 and a WAV the video reads back only a
+// regular file; a WAV of its own also a device or a pipe), and none a file kept apart: standard output with
+// --raw, the data files once start-up has found them. Looks and changes nothing; 0, or 1 after the message.
+static int check_output_names(const capture_options* o) {
+  std::string why;
+  // "-" is no name for standard output here: a file of that name would be a surprise.
+  if (o->mp4 == "-")
+    return fail("--mp4 -", "the video is written to a file, never to standard output (./- names a file called -)");
+  if (o->wav == "-" && wants_wav(*o))
+    return fail("--wav -", "names no file (/dev/stdout is standard output, ./- a file called -)");
   if (!o->mp4.empty() && !(why = cap_output_problem(o->mp4_path, cap_output_kind::file_only)).empty())
     return fail(o->mp4, why);
-  const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
-  if (selected || (!o->mp4.empty() && !o->wav_given)) return 0;  // no WAV, or the video's own temporary one
+  const bool own_wav = wants_wav(*o) && (o->mp4.empty() || o->wav_given);  // not the video's temporary one
+  if (own_wav && !o->mp4.empty() && cap_outputs_same(o->wav_path, o->mp4_path))
+    return fail(o->wav, "is also the --mp4 file: the video would take the sound's place");
+  // The stills asked for by time are known by name now (in a folder that is there); every frame of a full
+  // run is looked at as it comes.
+  struct stat st;
+  for (auto [set, extension] : {std::pair{&o->frames_at, "ppm"}, std::pair{&o->png_at, "png"}}) {
+    if (stat(o->out_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+    for (uint64_t f : *set) {
+      const std::string still = cap_still_name(o->out_path, f, extension);
+      why = cap_output_problem(still, cap_output_kind::file_only);
+      if (why.empty() && own_wav && cap_outputs_same(still, o->wav_path)) why = "is also the --wav file";
+      if (!why.empty()) return fail(cap_still_name(o->out, f, extension), why);
+    }
+  }
+  if (!own_wav) return 0;
   if (!o->mp4.empty()) {
+    if (!(why = cap_output_kept(o->wav_path)).empty()) return fail(o->wav, why);
     why = cap_output_problem(o->wav_path, cap_output_kind::file_only);
     if (!why.empty()) return fail(o->wav, why + " (the video reads its sound back from it)");
   } else if (!(why = cap_output_problem(o->wav_path, cap_output_kind::file_or_stream)).empty()) {
@@ -393,9 +487,9 @@ static int check_output_names(capture_options* o) {
   return 0;
 }
 
-// The frame folder, the video's temporary names, the WAV, then the encoder.
+// The frame folder, the video's temporary names and its encoder, then the WAV: the one output that may
+// replace what stands under its name comes last, once everything before has worked.
 static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
-  const bool selected = !o->raw && o->mp4.empty() && (!o->frames_at.empty() || !o->png_at.empty());
   const bool frame_files = (!o->raw && o->mp4.empty()) || !o->png_at.empty();
   if (check_output_names(o)) return 1;
   if (frame_files) {
@@ -409,25 +503,24 @@ static int set_up_outputs_in_order(capture_options* o, bool* made_out) {
       o->wav = o->wav_path = cap_video_temp_wav();
       wav_is_temporary = true;
     }
+    why = cap_video_start(o->fps, o->scale, &stop_signal);
+    if (!why.empty()) {
+      cap_video_abort();
+      return fail(o->mp4, why);
+    }
   }
-  if (!selected && !cap_wav_open(o->wav_path)) {
+  if (wants_wav(*o) && !cap_wav_open(o->wav_path)) {
     int e = errno;
     cap_video_abort();
     return wav_error(*o, e);
   }
-  if (!o->mp4.empty()) {
-    std::string why = cap_video_start(o->fps, o->scale, &stop_signal);
-    if (!why.empty()) {
-      release_outputs(false);
-      return fail(o->mp4, why);
-    }
-  }
   return 0;
 }
 
-// Finds every unusable output before anything is loaded or rendered; 0, or 1 after the message and with
-// nothing left that it made.
+// Sets up every output once start-up has succeeded, the data files kept apart; 0, or 1 after the message
+// and with nothing left that it made.
 static int set_up_outputs(capture_options* o) {
+  cap_outputs_keep_data(shell_data_files, shell_data_file_count);
   bool made_out = false;
   int r = set_up_outputs_in_order(o, &made_out);
   if (r && made_out) rmdir(o->out_path.c_str());
@@ -452,11 +545,11 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   shell_set_program_name("jiverocket-capture");
 
-  if (!o.positions && set_up_outputs(&o)) return status_or_stop(1);
-  if (!stop_signal && shell_prepare_offline()) {
-    release_outputs(false);
-    return 1;
-  }
+  // The names are looked at before anything is loaded, the outputs made only once start-up has worked: a
+  // refused start leaves every file as it was.
+  if (!o.positions && (name_outputs(&o) || check_output_names(&o))) return 1;
+  if (!stop_signal && shell_prepare_offline()) return status_or_stop(1);
+  if (!stop_signal && !o.positions && set_up_outputs(&o)) return status_or_stop(1);
   if (!stop_signal) r = o.positions ? print_positions(o.limit_ms) : run_capture(o);
   if (stop_signal) {
     release_outputs(true);

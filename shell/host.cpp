@@ -1,5 +1,6 @@
 // The demo's side of the host: command line, display check, stop signals, data folder search, frame pacing.
 #include "host.h"
+#include "shell_files.h"
 #include <SDL.h>
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +71,36 @@ int bad_latency(const char* where, const char* text) { return bad_number(where, 
 bool has_data(const std::string& folder) {
   struct stat st;
   return stat((folder + "/data").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One step of the data search: -1 to look on, else what shell_find_data gives. A data/ that holds all of
+// the demo's files is taken; one that holds none (someone's own data/) is passed over; one that holds some
+// is the demo's, damaged, and named with what it lacks. `path` and `role` ("" or "the program's") name the
+// folder in messages; `notes` gathers the folders passed over.
+int try_data(const char* program, const std::string& folder, const std::string& path, const char* role,
+             std::string* notes) {
+  const std::string shown = *role ? path + " (" + role + ")" : path;
+  if (!notes->empty()) *notes += ", ";
+  if (!has_data(folder)) {
+    *notes += shown;
+    return -1;
+  }
+  const char* missing = nullptr;
+  const int present = shell_data_files_present(folder.c_str(), &missing);
+  if (present == 0) {
+    *notes += path + " (" + role + (*role ? "; " : "") + "its data/ holds none of the demo's files)";
+    return -1;
+  }
+  if (missing) {
+    const int more = shell_data_file_count - present - 1;
+    std::fprintf(stderr, "%s: data/ in %s is incomplete: %s is missing%s\n", program, shown.c_str(), missing,
+                 more ? (" and " + std::to_string(more) + " more").c_str() : "");
+    return 1;
+  }
+  if (chdir(folder.c_str()) == 0) return 0;
+  std::fprintf(stderr, "%s: %s: cannot make it the current folder: %s\n", program, shown.c_str(),
+               std::strerror(errno));
+  return 1;
 }
 
 // The folder of the running program, from the kernel's link to it; empty when unknown.
@@ -273,30 +304,29 @@ int shell_check_display() {
 }
 
 int shell_find_data(const char* program) {
-  if (has_data(".")) return 0;
+  std::string searched;
   char cwd[4096];
-  std::string searched = getcwd(cwd, sizeof cwd) ? std::string(cwd) + " (the current folder)" : "the current folder";
+  const bool known = getcwd(cwd, sizeof cwd) != nullptr;
+  if (int r = try_data(program, ".", known ? cwd : "the current folder", known ? "the current folder" : "", &searched);
+      r >= 0)
+    return r;
   std::string beside = program_folder();
   if (!beside.empty()) {
-    if (has_data(beside)) return chdir(beside.c_str()) == 0 ? 0 : 1;
-    searched += ", " + beside + " (the program's)";
+    if (int r = try_data(program, beside, beside, "the program's", &searched); r >= 0) return r;
     // An archive unpacked anywhere keeps the installed layout: bin/ beside share/jiverocket/data/.
     std::string unpacked = beside + "/../share/jiverocket";
-    if (has_data(unpacked)) return chdir(unpacked.c_str()) == 0 ? 0 : 1;
-    searched += ", " + unpacked;
+    if (int r = try_data(program, unpacked, unpacked, "", &searched); r >= 0) return r;
     // The Debian package keeps the games layout: games/ beside share/games/jiverocket/data/.
     std::string games = beside + "/../share/games/jiverocket";
-    if (has_data(games)) return chdir(games.c_str()) == 0 ? 0 : 1;
-    searched += ", " + games;
+    if (int r = try_data(program, games, games, "", &searched); r >= 0) return r;
   }
 #ifdef JR_DATA_DIR
   // The installed data folder is JR_DATA_DIR itself; the demo opens its files as data/..., from its parent.
   std::string installed = JR_DATA_DIR;
   std::string parent = installed.substr(0, installed.find_last_of('/'));
   if (!parent.empty() && installed.size() > 5 && installed.compare(installed.size() - 5, 5, "/data") == 0) {
-    if (has_data(parent)) return chdir(parent.c_str()) == 0 ? 0 : 1;
+    if (int r = try_data(program, parent, parent, "the installed one", &searched); r >= 0) return r;
   }
-  searched += ", " + parent + " (the installed one)";
 #endif
   std::fprintf(stderr, "%s: data/: no such folder in %s\n", program, searched.c_str());
   return 1;

@@ -41,7 +41,9 @@ int shell_check_display();
 // 1 when the running video driver draws in a text terminal (the user must have chosen it).
 int shell_text_mode_driver(const char* name);
 // Makes the folder that holds data/ the current one: the current folder, else the program's own folder,
-// else ../share/jiverocket beside it (an unpacked archive), else the installed data folder. 0 ok; 1 after naming the folders searched, after `program`'s name.
+// else ../share/jiverocket beside it (an unpacked archive), else the installed data folder. A data/ with none
+// of the demo's files is passed over; one with only some of them ends the search, named as incomplete.
+// 0 ok; 1 after one line (the folders searched, or what is wrong) after `program`'s name.
 int shell_find_data(const char* program);
 // Sleeps so that frames come no faster than one per 1000/60 ms where the video driver's flip does not wait
 // for the display (desktops, the dummy driver); the console's frame buffer is left unpaced. `now` is

@@ -46,6 +46,23 @@ for case in "INT 130" "TERM 143"; do
     test "$samples" -gt $(( (${n:-1} - 1) * 882 ))
 done
 
+# Raw frames into a pipe nobody reads: the capture waits on the full pipe from its first frame, and the
+# first SIGTERM ends it (stdio went on writing the rest of a frame cut short, so only a second one did).
+# The WAV appears when start-up is done; the reader holds the pipe open until the capture has said its status.
+rm -f "$work/full.rc"
+{ env --default-signal=INT,TERM "$cap" --raw --wav "$work/full.wav" 2>"$work/full.err" & echo $! >"$work/full.pid"
+  wait $!; echo $? >"$work/full.rc"; } | { for i in $(seq 1200); do [ -e "$work/full.rc" ] && break; sleep 0.1; done; }&
+piper=$!
+for i in $(seq 600); do [ -s "$work/full.pid" ] && [ -e "$work/full.wav" ] && break; sleep 0.1; done
+sleep 0.5
+kill -s TERM "$(cat "$work/full.pid")"
+for i in $(seq 300); do [ -s "$work/full.rc" ] && break; sleep 0.1; done
+[ -s "$work/full.rc" ] || kill -KILL "$(cat "$work/full.pid")" 2>/dev/null
+wait "$piper"
+check "--raw into a full pipe: the first SIGTERM ends it with status 143 ($(cat "$work/full.rc" 2>/dev/null || echo none))" \
+  test "$(cat "$work/full.rc" 2>/dev/null) $(grep -c 'interrupted after' "$work/full.err")" = "143 1"
+check "--raw into a full pipe: the WAV header tells the true length" wav_true "$work/full.wav"
+
 # Interrupting an MP4 export leaves no video, no temporary file and no encoder running.
 mkdir "$work/mp4"
 env --default-signal=INT,TERM "$cap" --mp4 "$work/mp4/demo.mp4" 2>"$work/mp4.err" &

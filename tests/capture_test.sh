@@ -83,7 +83,8 @@ for case in "--out|$work/plain|is not a folder" "--out|$work/plain/sub|Not a dir
 done
 check "no file left in the folders tried" test -z "$(ls -A "$work/pre")"
 for case in "--fps 0" "--fps 1001" "--fps 5x" "--seconds 0" "--seconds -1" "--frames-at 10,,20" "--png-at 1e3" \
-            "--raw --mp4 a.mp4" "--frames-at 0 --mp4 a.mp4" "--fps"; do
+            "--raw --mp4 a.mp4" "--frames-at 0 --mp4 a.mp4" "--fps" "--positions --wav a.wav" "--positions --raw" \
+            "--png-at 0 --positions"; do
   # shellcheck disable=SC2086
   "$cap" $case >/dev/null 2>"$work/err"
   rc=$?

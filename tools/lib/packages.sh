@@ -52,7 +52,7 @@ jr_group() {
   local lists list
   if [ "$1" = all ]; then
     lists=$(compgen -A variable jr_packages_ | sed 's/^jr_packages_//')
-  elif [ -n "${jr_groups[$1]+set}" ]; then
+  elif [ -n "$1" ] && [ -n "${jr_groups[$1]+set}" ]; then
     lists=${jr_groups[$1]}
   else
     return 1
