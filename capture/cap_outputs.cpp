@@ -28,8 +28,13 @@ void cap_outputs_keep_data(const char* const* names, int count) {
 }
 
 void cap_outputs_keep_stdout() {
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) == 0) keep(st, "is standard output, where the frames go");
+  struct stat st, null_device;
+  if (fstat(STDOUT_FILENO, &st) != 0) return;
+  // Frames thrown into the null device mix with nothing there: the WAV may be thrown away beside them.
+  if (S_ISCHR(st.st_mode) && stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+      st.st_rdev == null_device.st_rdev)
+    return;
+  keep(st, "is standard output, where the frames go");
 }
 
 std::string cap_outputs_begin() {

@@ -98,6 +98,7 @@ cap|damaged|--seconds 1 --mp4 v.mp4 --wav mine.wav|null|1|data/fiske2.cgm: is no
 cap|damaged|--seconds 1 --raw --png-at 0 --out shots|null|1|data/fiske2.cgm: is not a CGM clear-text picture|
 cap|full|--seconds 1 --raw --wav /dev/stdout|out.raw|1|/dev/stdout: is standard output, where the frames go|out.raw
 cap|full|--seconds 1 --raw --wav out.raw|out.raw|1|out.raw: is standard output, where the frames go|out.raw
+cap|full|--seconds 1 --raw --wav /dev/null|null|0|50 frames, 1000 ms|
 cap|full|--seconds 1 --raw --png-at 0 --out .|frame_00000.png|1|frame_00000.png: is standard output, where the frames go|frame_00000.png
 cap|full|--seconds 1 --wav same --mp4 ./same|null|1|same: is also the --mp4 file|
 cap|full|--seconds 1 --raw --png-at 0 --out . --wav frame_00000.png|null|1|frame_00000.png: is also the --wav file|
