@@ -51,14 +51,19 @@ bool placed_box(const cgm_picture* picture, int32_t x_origin, int32_t y_origin, 
 }
 
 // The first column from x on, before `end`, whose pixel is (over_key false) or is not (over_key true) the key;
-// `end` when there is none. Eight pixels at a time where it can.
+// `end` when there is none. A machine word of pixels at a time from the first word boundary on: the loads are
+// aligned, which a 32-bit ARM needs to take them in one instruction rather than a library call.
 int32_t skip(const uint8_t* row, int32_t x, int32_t end, int32_t key, bool over_key) {
-  const uint64_t keys = static_cast<uint8_t>(key) * (~uint64_t{0} / 0xFF);
-  constexpr uint64_t ones = ~uint64_t{0} / 0xFF, highs = ones << 7;
-  for (; x + 8 <= end; x += 8) {
-    uint64_t w;
-    std::memcpy(&w, row + x, 8);
-    const uint64_t d = w ^ keys;  // a zero byte where the pixel is the key
+  using word = uintptr_t;
+  constexpr int32_t size = sizeof(word);
+  constexpr word ones = ~word{0} / 0xFF, highs = ones << 7;
+  const word keys = static_cast<uint8_t>(key) * ones;
+  for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+    if ((row[x] == key) != over_key) return x;
+  for (; x + size <= end; x += size) {
+    word w;
+    std::memcpy(&w, __builtin_assume_aligned(row + x, size), size);
+    const word d = w ^ keys;  // a zero byte where the pixel is the key
     if (over_key ? d != 0 : ((d - ones) & ~d & highs) != 0) break;
   }
   while (x < end && (row[x] == key) == over_key) x++;
@@ -89,9 +94,8 @@ void make(cgm_sprite* s) {
   std::vector<uint8_t> scratch(static_cast<size_t>(columns * rows), static_cast<uint8_t>(key));
   cgm_render_placed(s->picture, scratch.data(), s->phase_x - 4 * (left - guard), s->phase_y - 4 * (top - guard),
                     s->scale);
-  const std::vector<uint8_t> blank(static_cast<size_t>(columns), static_cast<uint8_t>(key));
   auto clear = [&](int32_t y, int32_t from, int32_t to) {  // columns from .. to - 1 of row y are unwritten
-    return std::memcmp(scratch.data() + y * columns + from, blank.data(), static_cast<size_t>(to - from)) == 0;
+    return skip(scratch.data() + y * columns, from, to, key, true) == to;
   };
   for (int32_t y = 0; y < rows; y++) {
     const bool inside = y >= guard && y < guard + height;
