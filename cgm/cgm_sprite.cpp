@@ -70,6 +70,32 @@ int32_t skip(const uint8_t* row, int32_t x, int32_t end, int32_t key, bool over_
   return x;
 }
 
+// Whether columns x .. end - 1 of the row all hold the key: the whole words from the first word boundary
+// on folded into one or of their differences from the key, four words a round, and that tested once.
+bool unwritten(const uint8_t* row, int32_t x, int32_t end, int32_t key) {
+  using word = uintptr_t;
+  constexpr int32_t size = sizeof(word);
+  const word keys = static_cast<uint8_t>(key) * (~word{0} / 0xFF);
+  for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+    if (row[x] != key) return false;
+  word diff = 0;
+  auto take = [&](int32_t at) {
+    word w;
+    std::memcpy(&w, __builtin_assume_aligned(row + at, size), size);
+    diff |= w ^ keys;
+  };
+  for (; x + 4 * size <= end; x += 4 * size) {
+    take(x);
+    take(x + size);
+    take(x + 2 * size);
+    take(x + 3 * size);
+  }
+  for (; x + size <= end; x += size) take(x);
+  for (; x < end; x++)
+    if (row[x] != key) return false;
+  return diff == 0;
+}
+
 void make(cgm_sprite* s) {
   s->usable = false;
   s->pixels.clear();
@@ -95,7 +121,7 @@ void make(cgm_sprite* s) {
   cgm_render_placed(s->picture, scratch.data(), s->phase_x - 4 * (left - guard), s->phase_y - 4 * (top - guard),
                     s->scale);
   auto clear = [&](int32_t y, int32_t from, int32_t to) {  // columns from .. to - 1 of row y are unwritten
-    return skip(scratch.data() + y * columns, from, to, key, true) == to;
+    return unwritten(scratch.data() + y * columns, from, to, key);
   };
   for (int32_t y = 0; y < rows; y++) {
     const bool inside = y >= guard && y < guard + height;
