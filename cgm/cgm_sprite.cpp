@@ -2,6 +2,7 @@
 #include "cgm_sprite.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "cgm_soft.h"
 #include "fixed.h"
@@ -50,19 +51,32 @@ bool placed_box(const cgm_picture* picture, int32_t x_origin, int32_t y_origin, 
   return near;
 }
 
+// Whether machines load words only at word boundaries (the handheld): there a word that is not aligned is a
+// library call, on x86 one instruction, and x86's memcmp runs in vectors.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool aligned_loads_only = false;
+#else
+constexpr bool aligned_loads_only = true;
+#endif
+
 // The first column from x on, before `end`, whose pixel is (over_key false) or is not (over_key true) the key;
-// `end` when there is none. A machine word of pixels at a time from the first word boundary on: the loads are
-// aligned, which a 32-bit ARM needs to take them in one instruction rather than a library call.
+// `end` when there is none. A machine word of pixels at a time: where loads must be aligned, from the first
+// word boundary on.
 int32_t skip(const uint8_t* row, int32_t x, int32_t end, int32_t key, bool over_key) {
-  using word = uintptr_t;
+  using word = std::conditional_t<aligned_loads_only, uintptr_t, uint64_t>;
   constexpr int32_t size = sizeof(word);
   constexpr word ones = ~word{0} / 0xFF, highs = ones << 7;
   const word keys = static_cast<uint8_t>(key) * ones;
-  for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
-    if ((row[x] == key) != over_key) return x;
+  if constexpr (aligned_loads_only) {
+    for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+      if ((row[x] == key) != over_key) return x;
+  }
   for (; x + size <= end; x += size) {
     word w;
-    std::memcpy(&w, __builtin_assume_aligned(row + x, size), size);
+    if constexpr (aligned_loads_only)
+      std::memcpy(&w, __builtin_assume_aligned(row + x, size), size);
+    else
+      std::memcpy(&w, row + x, size);
     const word d = w ^ keys;  // a zero byte where the pixel is the key
     if (over_key ? d != 0 : ((d - ones) & ~d & highs) != 0) break;
   }
@@ -70,30 +84,35 @@ int32_t skip(const uint8_t* row, int32_t x, int32_t end, int32_t key, bool over_
   return x;
 }
 
-// Whether columns x .. end - 1 of the row all hold the key: the whole words from the first word boundary
-// on folded into one or of their differences from the key, four words a round, and that tested once.
-bool unwritten(const uint8_t* row, int32_t x, int32_t end, int32_t key) {
-  using word = uintptr_t;
-  constexpr int32_t size = sizeof(word);
-  const word keys = static_cast<uint8_t>(key) * (~word{0} / 0xFF);
-  for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
-    if (row[x] != key) return false;
-  word diff = 0;
-  auto take = [&](int32_t at) {
-    word w;
-    std::memcpy(&w, __builtin_assume_aligned(row + at, size), size);
-    diff |= w ^ keys;
-  };
-  for (; x + 4 * size <= end; x += 4 * size) {
-    take(x);
-    take(x + size);
-    take(x + 2 * size);
-    take(x + 3 * size);
+// Whether columns x .. end - 1 of the row all hold the key, as the same columns of `blank` do. Where loads
+// must be aligned, the whole words from the first word boundary on are folded into one or of their
+// differences from the key, four words a round, and that is tested once; elsewhere memcmp compares.
+bool unwritten(const uint8_t* row, int32_t x, int32_t end, int32_t key, const uint8_t* blank) {
+  if constexpr (!aligned_loads_only) {
+    return std::memcmp(row + x, blank + x, static_cast<size_t>(end - x)) == 0;
+  } else {
+    using word = uintptr_t;
+    constexpr int32_t size = sizeof(word);
+    const word keys = static_cast<uint8_t>(key) * (~word{0} / 0xFF);
+    for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+      if (row[x] != key) return false;
+    word diff = 0;
+    auto take = [&](int32_t at) {
+      word w;
+      std::memcpy(&w, __builtin_assume_aligned(row + at, size), size);
+      diff |= w ^ keys;
+    };
+    for (; x + 4 * size <= end; x += 4 * size) {
+      take(x);
+      take(x + size);
+      take(x + 2 * size);
+      take(x + 3 * size);
+    }
+    for (; x + size <= end; x += size) take(x);
+    for (; x < end; x++)
+      if (row[x] != key) return false;
+    return diff == 0;
   }
-  for (; x + size <= end; x += size) take(x);
-  for (; x < end; x++)
-    if (row[x] != key) return false;
-  return diff == 0;
 }
 
 void make(cgm_sprite* s) {
@@ -120,8 +139,10 @@ void make(cgm_sprite* s) {
   std::vector<uint8_t> scratch(static_cast<size_t>(columns * rows), static_cast<uint8_t>(key));
   cgm_render_placed(s->picture, scratch.data(), s->phase_x - 4 * (left - guard), s->phase_y - 4 * (top - guard),
                     s->scale);
+  std::vector<uint8_t> blank;  // only memcmp compares with it
+  if constexpr (!aligned_loads_only) blank.assign(static_cast<size_t>(columns), static_cast<uint8_t>(key));
   auto clear = [&](int32_t y, int32_t from, int32_t to) {  // columns from .. to - 1 of row y are unwritten
-    return unwritten(scratch.data() + y * columns, from, to, key);
+    return unwritten(scratch.data() + y * columns, from, to, key, blank.data());
   };
   for (int32_t y = 0; y < rows; y++) {
     const bool inside = y >= guard && y < guard + height;
