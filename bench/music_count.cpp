@@ -13,6 +13,7 @@
 #include "cool_mzx.h"
 #include "pt.h"
 #include "sd_mix.h"
+#include "shell_timing.h"
 
 namespace {
 constexpr int rate = 44100;
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   }
   const int buffers = (seconds * rate + buffer_samples - 1) / buffer_samples;
   if (mode == "plain" || mode == "linear") {
-    mzx_open_offline(rate, 47);
+    mzx_open_offline(rate, shell_tick_rate);
     const auto size = static_cast<int32_t>(image.size());
     image.resize(image.size() + 2, 0);  // the loader reads two bytes past the end
     if (!mzx_get(image.data(), size)) {

@@ -2,6 +2,7 @@
 #include "cgm_sprite.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "cgm_soft.h"
 #include "fixed.h"
@@ -50,19 +51,68 @@ bool placed_box(const cgm_picture* picture, int32_t x_origin, int32_t y_origin, 
   return near;
 }
 
+// Whether machines load words only at word boundaries (the handheld): there a word that is not aligned is a
+// library call, on x86 one instruction, and x86's memcmp runs in vectors.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool aligned_loads_only = false;
+#else
+constexpr bool aligned_loads_only = true;
+#endif
+
 // The first column from x on, before `end`, whose pixel is (over_key false) or is not (over_key true) the key;
-// `end` when there is none. Eight pixels at a time where it can.
+// `end` when there is none. A machine word of pixels at a time: where loads must be aligned, from the first
+// word boundary on.
 int32_t skip(const uint8_t* row, int32_t x, int32_t end, int32_t key, bool over_key) {
-  const uint64_t keys = static_cast<uint8_t>(key) * (~uint64_t{0} / 0xFF);
-  constexpr uint64_t ones = ~uint64_t{0} / 0xFF, highs = ones << 7;
-  for (; x + 8 <= end; x += 8) {
-    uint64_t w;
-    std::memcpy(&w, row + x, 8);
-    const uint64_t d = w ^ keys;  // a zero byte where the pixel is the key
+  using word = std::conditional_t<aligned_loads_only, uintptr_t, uint64_t>;
+  constexpr int32_t size = sizeof(word);
+  constexpr word ones = ~word{0} / 0xFF, highs = ones << 7;
+  const word keys = static_cast<uint8_t>(key) * ones;
+  if constexpr (aligned_loads_only) {
+    for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+      if ((row[x] == key) != over_key) return x;
+  }
+  for (; x + size <= end; x += size) {
+    word w;
+    if constexpr (aligned_loads_only)
+      std::memcpy(&w, __builtin_assume_aligned(row + x, size), size);
+    else
+      std::memcpy(&w, row + x, size);
+    const word d = w ^ keys;  // a zero byte where the pixel is the key
     if (over_key ? d != 0 : ((d - ones) & ~d & highs) != 0) break;
   }
   while (x < end && (row[x] == key) == over_key) x++;
   return x;
+}
+
+// Whether columns x .. end - 1 of the row all hold the key, as the same columns of `blank` do. Where loads
+// must be aligned, the whole words from the first word boundary on are folded into one or of their
+// differences from the key, four words a round, and that is tested once; elsewhere memcmp compares.
+bool unwritten(const uint8_t* row, int32_t x, int32_t end, int32_t key, const uint8_t* blank) {
+  if constexpr (!aligned_loads_only) {
+    return std::memcmp(row + x, blank + x, static_cast<size_t>(end - x)) == 0;
+  } else {
+    using word = uintptr_t;
+    constexpr int32_t size = sizeof(word);
+    const word keys = static_cast<uint8_t>(key) * (~word{0} / 0xFF);
+    for (; x < end && (reinterpret_cast<uintptr_t>(row + x) & (size - 1)) != 0; x++)
+      if (row[x] != key) return false;
+    word diff = 0;
+    auto take = [&](int32_t at) {
+      word w;
+      std::memcpy(&w, __builtin_assume_aligned(row + at, size), size);
+      diff |= w ^ keys;
+    };
+    for (; x + 4 * size <= end; x += 4 * size) {
+      take(x);
+      take(x + size);
+      take(x + 2 * size);
+      take(x + 3 * size);
+    }
+    for (; x + size <= end; x += size) take(x);
+    for (; x < end; x++)
+      if (row[x] != key) return false;
+    return diff == 0;
+  }
 }
 
 void make(cgm_sprite* s) {
@@ -89,9 +139,10 @@ void make(cgm_sprite* s) {
   std::vector<uint8_t> scratch(static_cast<size_t>(columns * rows), static_cast<uint8_t>(key));
   cgm_render_placed(s->picture, scratch.data(), s->phase_x - 4 * (left - guard), s->phase_y - 4 * (top - guard),
                     s->scale);
-  const std::vector<uint8_t> blank(static_cast<size_t>(columns), static_cast<uint8_t>(key));
+  std::vector<uint8_t> blank;  // only memcmp compares with it
+  if constexpr (!aligned_loads_only) blank.assign(static_cast<size_t>(columns), static_cast<uint8_t>(key));
   auto clear = [&](int32_t y, int32_t from, int32_t to) {  // columns from .. to - 1 of row y are unwritten
-    return std::memcmp(scratch.data() + y * columns + from, blank.data(), static_cast<size_t>(to - from)) == 0;
+    return unwritten(scratch.data() + y * columns, from, to, key, blank.data());
   };
   for (int32_t y = 0; y < rows; y++) {
     const bool inside = y >= guard && y < guard + height;

@@ -27,7 +27,7 @@ static constexpr std::array<int8_t, 256> glyph_numbers = [] {
   return table;
 }();
 
-uint8_t fnt[122880];
+alignas(4) uint8_t fnt[122880];  // aligned: the glyph rows are read in words on the handheld
 const char* writeri_errorstr = "";
 
 // One glyph pixel f over the buffer's pixel t: ink takes the colour, transparent keeps t, and shadow moves t
@@ -65,6 +65,21 @@ static inline void draw_glyph(const uint8_t* glyph, uint8_t* box, int r0, int r1
     int c = c0;
 #if defined(__x86_64__)
     for (; c + 8 <= c1; c += 8) glyph_over8(src + c, dst + c, colours);
+#else
+    // Where words must be aligned (the handheld) the glyph is read a word at a time from its first word
+    // boundary: half its words are wholly transparent, which keeps four pixels in two instructions, and a
+    // sixth wholly ink. The buffer's side may lie anywhere, so its bytes go one at a time.
+    for (; c < c1 && (reinterpret_cast<uintptr_t>(src + c) & 3) != 0; c++) dst[c] = glyph_over(src[c], dst[c], colour);
+    for (; c + 4 <= c1; c += 4) {
+      uint32_t f;
+      std::memcpy(&f, __builtin_assume_aligned(src + c, 4), 4);
+      if (f == ~uint32_t{0}) continue;
+      if (f == ink * 0x01010101u) {
+        dst[c] = dst[c + 1] = dst[c + 2] = dst[c + 3] = colour;
+        continue;
+      }
+      for (int k = c; k < c + 4; k++) dst[k] = glyph_over(src[k], dst[k], colour);
+    }
 #endif
     for (; c < c1; c++) dst[c] = glyph_over(src[c], dst[c], colour);
   }

@@ -86,10 +86,10 @@ static inline uint32_t fraction_of(uint64_t v) { return static_cast<uint32_t>(v)
 template <bool interpolate>
 static inline int32_t contribution(const int8_t* at, uint32_t frac, int32_t gain) {
   if constexpr (interpolate) {
+    // gain * (63 - w) * at[0] is 63 * y - w * y with y the gained byte: the same integers, a multiply fewer.
     const int32_t w = static_cast<int32_t>(frac >> weight_shift);
-    const int32_t a = w * at[1];
-    const int32_t b = (63 - w) * at[0];
-    return ((gain * a) >> 6) + ((gain * b) >> 6);
+    const int32_t x = gain * at[1], y = gain * at[0];
+    return ((w * x) >> 6) + ((63 * y - w * y) >> 6);
   } else {
     return gain * at[0];
   }
@@ -124,6 +124,33 @@ static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p,
     uint32_t f = fraction_of(p);
     // Without vectors the carry is a test of its own: an add that sets the carry flag and a conditional
     // increment on ARM.
+    if constexpr (interpolate && !stereo) {
+      if (run <= 0) return p;
+      // The two gained bytes under the position are taken once a byte, when the position moves onto it:
+      // a sample then costs its weight's two multiplies. The bytes at the position are those its last
+      // sample read.
+      int32_t x = g0 * at[1], y = g0 * at[0], y63 = 63 * y;
+      auto sample = [&](int32_t* out) {
+        f += sf;
+        if (f < sf) {
+          ++at;
+          y = x;
+          x = g0 * at[1];
+          y63 = 63 * y;
+        }
+        const int32_t w = static_cast<int32_t>(f >> weight_shift);
+        put<store>(out, ((w * x) >> 6) + ((y63 - w * y) >> 6));
+      };
+      for (; i + 4 <= run; i += 4) {
+        sample(acc);
+        sample(acc + 1);
+        sample(acc + 2);
+        sample(acc + 3);
+        acc += 4;
+      }
+      for (; i < run; ++i) sample(acc++);
+      return join(static_cast<uint32_t>(at - data), f);
+    }
 #if defined(__SSE2__)
 #define advance() (f += sf, at += f < sf ? 1 : 0)
 #else

@@ -94,6 +94,45 @@ TEST(BenchReport, ArmReportInBothForms) {
   EXPECT_EQ(why, "frames and counts do not match: 5 and 4");
 }
 
+// The page names a function without its parameters; the brackets of an anonymous namespace, of a function
+// pointer among the parameters and of a clone suffix are not a parameter list's.
+TEST(BenchReport, ShortNamesKeepNamespacesAndDropParametersAndClones) {
+  const struct { const char *demangled, *page; } cases[] = {
+      {"cgm_tri(unsigned char*, int, int, int, int, int, int, int)", "cgm_tri"},
+      {"(anonymous namespace)::skip(unsigned char const*, int, int, int, bool)", "(anonymous namespace)::skip"},
+      {"(anonymous namespace)::make(cgm_sprite*) [clone .constprop.0]", "(anonymous namespace)::make"},
+      {"cgm_render(cgm_picture const*, unsigned char*, void (*)(int, int, int*, int*))", "cgm_render"},
+      {"void line_pixels<int, true, false, false>(unsigned char*, int)", "void line_pixels<int, true, false, false>"},
+      {"std::vector<int>::size() const", "std::vector<int>::size"},
+      {"main", "main"},
+      {"__aeabi_idiv", "__aeabi_idiv"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(bench_short_name(k.demangled), k.page) << k.demangled;
+}
+
+// The music table: instructions per output sample of each run and ours over libxmp's, in both forms.
+TEST(BenchReport, MusicReportGivesPerSampleFiguresAndRatios) {
+  const bench_music_run runs[4] = {{1000, 18400}, {1000, 61730}, {1000, 73660}, {1000, 103440}};
+  bench_report_options o;
+  o.commit = "abc1234";
+  std::string why;
+  const std::string plain = bench_music_report(runs, 120, o, &why);
+  EXPECT_EQ(plain,
+            "instructions per output sample (callgrind Ir), data/da_zoot.mod, first 120 s, commit abc1234\n"
+            "ours, plain                   18.40\n"
+            "ours, interpolating           61.73\n"
+            "libxmp, nearest               73.66\n"
+            "libxmp, linear               103.44\n"
+            "ours / libxmp: plain 0.250 of nearest, interpolating 0.597 of linear\n");
+  o.markdown = true;
+  EXPECT_EQ(bench_music_report(runs, 120, o, &why), "```\n" + plain + "```\n");
+
+  bench_music_run silent[4] = {runs[0], runs[1], runs[2], runs[3]};
+  silent[2].samples = 0;
+  EXPECT_EQ(bench_music_report(silent, 120, o, &why), "");
+  EXPECT_EQ(why, "the run of libxmp, nearest rendered no sample");
+}
+
 TEST(BenchReport, ReadersRefuseLinesTheDriversNeverWrite) {
   const char* const bad_frames[] = {"frame 1 ms 20 position 3\n", "frame x ms 20 position 3 scene 1\n",
                                     "samples\n"};

@@ -65,13 +65,6 @@ std::string plain_table(const std::vector<bench_scene_row>& rows) {
   return out;
 }
 
-// A function as the page names it: without its parameter list.
-std::string short_name(const std::string& name) {
-  const size_t open = name.find('(');
-  if (open == std::string::npos || name.back() != ')') return name;
-  return name.substr(0, open);
-}
-
 bool mismatch(size_t frames, size_t counts, std::string* why) {
   if (frames == counts) return false;
   *why = "frames and counts do not match: " + std::to_string(frames) + " and " + std::to_string(counts);
@@ -155,7 +148,7 @@ std::string bench_arm_report(const bench_frames& frames, const bench_arm_counts&
                   "Heaviest frame: frame %llu (scene %d), where",
                   millions(counts.startup).c_str(), per, static_cast<unsigned long long>(heavy.frame), heavy.scene);
     for (size_t i = 0; i < listed && i < 5; i++)
-      out += format("%s `%s` %s", i ? "," : "", short_name(bench_demangle(counts.functions[i].name)).c_str(),
+      out += format("%s `%s` %s", i ? "," : "", bench_short_name(bench_demangle(counts.functions[i].name)).c_str(),
                     millions(counts.functions[i].total).c_str());
     out += " (with the library code each calls). Measured at commit " + o.commit + every_note(o) + ".\n";
     return out;
@@ -296,6 +289,54 @@ std::string bench_function_map(std::istream& program_nm, const std::set<std::str
     out += format("%llx %llx %c %s\n", static_cast<unsigned long long>(e.start), static_cast<unsigned long long>(end),
                   e.kind, e.name.c_str());
   }
+  return out;
+}
+
+std::string bench_short_name(const std::string& demangled) {
+  std::string name = demangled;
+  // " [clone .constprop.0]" and the like, as many as there are.
+  for (size_t c; !name.empty() && name.back() == ']' && (c = name.rfind(" [clone ")) != std::string::npos;)
+    name.erase(c);
+  // A member function's qualifiers after its parameter list.
+  for (bool again = true; again;) {
+    again = false;
+    for (const char* q : {" const", " volatile", " &&", " &"}) {
+      const std::string tail = q;
+      if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+        name.erase(name.size() - tail.size());
+        again = true;
+      }
+    }
+  }
+  if (name.empty() || name.back() != ')') return name;
+  // The parameter list is the bracket that closes the name, found from its end: the brackets inside it
+  // (function pointers) and those before it ("(anonymous namespace)::") are left alone.
+  int depth = 0;
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == ')') depth++;
+    if (name[i] == '(' && --depth == 0) return i > 0 ? name.substr(0, i) : name;
+  }
+  return name;
+}
+
+std::string bench_music_report(const bench_music_run (&runs)[4], int seconds, const bench_report_options& o,
+                               std::string* why) {
+  static const char* const labels[4] = {"ours, plain", "ours, interpolating", "libxmp, nearest", "libxmp, linear"};
+  double per[4];
+  for (int i = 0; i < 4; i++) {
+    if (runs[i].samples == 0) {
+      *why = std::string("the run of ") + labels[i] + " rendered no sample";
+      return "";
+    }
+    per[i] = static_cast<double>(runs[i].instructions) / static_cast<double>(runs[i].samples);
+  }
+  std::string out = o.markdown ? "```\n" : "";
+  out += format("instructions per output sample (callgrind Ir), %s, first %d s, commit %s\n", o.module.c_str(),
+                seconds, o.commit.c_str());
+  for (int i = 0; i < 4; i++) out += format("%-26s %8.2f\n", labels[i], per[i]);
+  out += format("ours / libxmp: plain %.3f of nearest, interpolating %.3f of linear\n", per[0] / per[2],
+                per[1] / per[3]);
+  if (o.markdown) out += "```\n";
   return out;
 }
 

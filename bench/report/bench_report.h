@@ -3,6 +3,7 @@
 //   bench_frames f;  bench_read_frames(in, &f, &why);     // the driver's "frame ..." and "samples N" lines
 //   bench_arm_counts c;  bench_read_arm_counts(in, &c, &why);   // the ARM counting plugin's file
 //   std::string table = bench_arm_report(f, c, options);
+//   std::string music = bench_music_report(runs, seconds, options, &why);   // the music counter's four runs
 //
 // Readers return false with the reason in *why; the reports take what the readers gave.
 #pragma once
@@ -51,6 +52,7 @@ struct bench_report_options {
   size_t top = 12;        // functions listed
   uint64_t every = 1;     // the driver drew every Nth frame
   std::string commit = "unknown";
+  std::string module = "data/da_zoot.mod";  // the music report's module, as its heading names it
 };
 // The ARM report, plain or in the page's form; empty with *why set when frames and counts do not pair up.
 std::string bench_arm_report(const bench_frames& frames, const bench_arm_counts& counts,
@@ -71,6 +73,20 @@ std::vector<std::pair<uint64_t, std::string>> bench_self_costs(std::istream& in,
 // the dump of the heaviest frame, whose functions the caller lists after it. Empty with *why set on a mismatch.
 std::string bench_x86_table(const bench_frames& frames, const std::vector<bench_dump>& dumps,
                             const bench_report_options& options, size_t* heaviest_dump, std::string* why);
+
+// One run of the music counter: the output samples it printed ("samples N") and callgrind's total for it.
+struct bench_music_run {
+  uint64_t samples = 0, instructions = 0;
+};
+// The music report from the runs of our plain and interpolating mixers and libxmp's nearest and linear, in
+// that order: instructions per output sample each and ours over libxmp's, as a fenced block when
+// options.markdown (the page's form). Empty with *why set when a run rendered no sample.
+std::string bench_music_report(const bench_music_run (&runs)[4], int seconds, const bench_report_options& options,
+                               std::string* why);
+
+// A function as the page names it: the demangled name without its parameter list, qualifiers and clone
+// suffixes; a namespace in parentheses, "(anonymous namespace)", is part of the name.
+std::string bench_short_name(const std::string& demangled);
 
 // The function map the ARM plugin reads, "START END KIND NAME" in hex a function, from `nm -n -S
 // --defined-only` of the program; KIND is E for a name in `own`, S, A, F, I for the markers, L otherwise.

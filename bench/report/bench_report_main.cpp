@@ -4,7 +4,11 @@
 //   bench_report arm FRAMES COUNTS [options]        the ARM table from the driver's lines and the counter's file
 //   bench_report x86 FRAMES DUMPS [options]         the x86 table from the driver's lines and callgrind's dumps
 //                                                  DUMPS.1, DUMPS.2, ...
-// options: --markdown (arm: the page's form), --top N functions, --every N (the driver's), --commit NAME.
+//   bench_report music DIR SECONDS [options]        the music table from DIR/MODE.out (the counter's "samples
+//                                                  N") and DIR/MODE.cg (its callgrind dump), MODE plain,
+//                                                  linear, xmp-nearest, xmp-linear
+// options: --markdown (arm, music: the page's form), --top N functions, --every N (the driver's), --commit
+// NAME, --module NAME (music: the module the heading names).
 #include "bench_report.h"
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +30,8 @@ int fail(const std::string& what) {
 int usage() {
   std::fputs("usage: bench_report map PROGRAM_NM OWN_NM\n"
              "       bench_report arm FRAMES COUNTS [--markdown] [--top N] [--every N] [--commit NAME]\n"
-             "       bench_report x86 FRAMES DUMPS [--top N] [--every N] [--commit NAME]\n",
+             "       bench_report x86 FRAMES DUMPS [--top N] [--every N] [--commit NAME]\n"
+             "       bench_report music DIR SECONDS [--markdown] [--commit NAME] [--module NAME]\n",
              stderr);
   return 2;
 }
@@ -80,11 +85,12 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--markdown") {
       o.markdown = true;
-    } else if ((a == "--top" || a == "--every" || a == "--commit") && i + 1 < argc) {
+    } else if ((a == "--top" || a == "--every" || a == "--commit" || a == "--module") && i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "--top") o.top = std::strtoull(v, nullptr, 10);
       if (a == "--every") o.every = std::strtoull(v, nullptr, 10);
       if (a == "--commit") o.commit = v;
+      if (a == "--module") o.module = v;
     } else {
       return usage();
     }
@@ -127,6 +133,25 @@ int main(int argc, char** argv) {
     if (!open_file(files[heaviest], &in)) return fail("cannot read " + files[heaviest]);
     for (const auto& [cost, name] : bench_self_costs(in, o.top))
       std::printf("%12llu  %s\n", static_cast<unsigned long long>(cost), name.c_str());
+    return 0;
+  }
+  if (command == "music") {
+    static const char* const modes[4] = {"plain", "linear", "xmp-nearest", "xmp-linear"};
+    const std::string dir = argv[2];
+    const int seconds = std::atoi(argv[3]);
+    bench_music_run runs[4];
+    for (int i = 0; i < 4; i++) {
+      const std::string base = dir + "/" + modes[i];
+      if (!read_frames(base + ".out", &frames, &why)) return fail(why);
+      std::ifstream in;
+      if (!open_file(base + ".cg", &in)) return fail("cannot read " + base + ".cg");
+      const bench_dump dump = bench_read_dump(in);
+      if (!dump.has_total) return fail(base + ".cg has no totals line");
+      runs[i] = {frames.samples, dump.total};
+    }
+    const std::string report = bench_music_report(runs, seconds, o, &why);
+    if (report.empty()) return fail(why);
+    std::fputs(report.c_str(), stdout);
     return 0;
   }
   return usage();
