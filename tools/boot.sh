@@ -60,7 +60,7 @@ build_kernel() {  # linux=version, work folder, out folder
 # kernel recipe:end
 
 # One run at a time reads and writes the apt folder; the next finds the lists and the source package there.
-exec 8>"$cache/apt-boot.lock"
+exec 8>"$cache/apt.lock"
 flock 8
 jr_apt_prepare "$cache"
 linux=$(jr_apt_fetch "$cache" linux)

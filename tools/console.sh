@@ -41,64 +41,9 @@ rm -rf "$cache"/work.*
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# --- The source packages, through an apt configuration of our own: the machine's apt sources are read and
-# turned into deb-src lines for the same archives and suites; nothing of the system's apt state is changed.
-apt_dir=$cache/apt
-apt_sources() {  # prints deb-src entries for every enabled deb entry of the machine's apt sources
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
-  done > "$apt_dir/parts/from-list.list"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    # deb822 stanzas: those whose Types name deb (and are not switched off) become deb-src stanzas.
-    awk 'BEGIN { RS = ""; FS = "\n" }
-      { deb = 0; off = 0
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^Types:/ && $i ~ /(^|[ \t])deb([ \t]|$)/) deb = 1
-          if ($i ~ /^Enabled:[ \t]*no/) off = 1 }
-        if (!deb || off) next
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^#/) continue
-          if ($i ~ /^Types:/) print "Types: deb-src"; else print $i }
-        print "" }' "$f"
-  done > "$apt_dir/parts/from-sources.sources"
-}
-apt_q() { APT_CONFIG=$apt_dir/apt.conf "$@"; }
-prepare_apt() {
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  cat > "$apt_dir/apt.conf" <<EOF
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$apt_dir/parts";
-Dir::State::Lists "$apt_dir/lists";
-Dir::Cache "$apt_dir/cache";
-APT::Sandbox::User "$(id -un)";
-EOF
-  apt_sources
-  # The lists are fetched again once a week; a warm run inside that week needs no network at all.
-  if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -7 2>/dev/null | head -1)" ]; then
-    say "fetching the source package lists"
-    apt_q apt-get update -q >/dev/null
-  fi
-}
-# Downloads the newest version of a source package that the archive actually serves (a security suite may
-# list a version whose files are not there) into $cache/dl and prints "package=version".
-fetch_source() {
-  local pkg=$1 v
-  mkdir -p "$cache/dl"
-  for v in $(apt_q apt-cache showsrc --only-source "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -V -r); do
-    if ls "$cache/dl/${pkg}_${v#*:}.dsc" >/dev/null 2>&1 && [ -f "$cache/dl/.${pkg}_${v#*:}.ok" ]; then
-      echo "$pkg=$v"; return 0
-    fi
-    if (cd "$cache/dl" && apt_q apt-get source -q --download-only "$pkg=$v" >/dev/null 2>&1); then
-      touch "$cache/dl/.${pkg}_${v#*:}.ok"
-      echo "$pkg=$v"; return 0
-    fi
-  done
-  echo "console: no version of the source package $pkg could be fetched" >&2
-  return 1
-}
+# --- The source packages, through an apt configuration of our own in the cache (tools/lib/apt_source.sh),
+# which tools/boot.sh shares: both take the cache's apt lock around it.
+. tools/lib/apt_source.sh
 
 # compiler recipe:begin -- from here to "compiler recipe:end": part of the compiler's key.
 flags='-march=armv4t -marm -mtune=arm920t -mfloat-abi=soft -O2'
@@ -247,9 +192,12 @@ build_googletest() {
 
 compiler_packages=(musl gcc-12)
 library_packages=(zlib libpng1.6 libsdl1.2 libxmp googletest)
-prepare_apt
+exec 7>"$cache/apt.lock"
+flock 7
+jr_apt_prepare "$cache"
 versions=()
-for p in "${compiler_packages[@]}" "${library_packages[@]}"; do versions+=("$(fetch_source "$p")") || exit 1; done
+for p in "${compiler_packages[@]}" "${library_packages[@]}"; do versions+=("$(jr_apt_fetch "$cache" "$p")") || exit 1; done
+flock -u 7
 recipe() { sed -n "/^# $1 recipe:begin/,/^# $1 recipe:end/p" "$script"; }
 compiler_key=$({ recipe compiler; printf '%s\n' "${versions[@]:0:2}"
                  arm-linux-gnueabi-gcc --version | head -1; arm-linux-gnueabi-ld --version | head -1

@@ -5,7 +5,7 @@
 #   . tools/lib/apt_source.sh
 #   jr_apt_prepare "$cache"                 # $cache/apt: the configuration and its lists (fetched weekly)
 #   v=$(jr_apt_fetch "$cache" linux)        # the source package into $cache/dl; prints "linux=VERSION"
-# (The same steps as in tools/console.sh, which keeps its own copy; both use the same folders of the cache.)
+# tools/console.sh and tools/boot.sh both use it on the same cache, each under the cache's apt.lock.
 
 # Prints deb-src entries for every enabled deb entry of the machine's apt sources into the folder's parts.
 jr_apt_sources() {  # apt folder
@@ -40,7 +40,7 @@ jr_apt_q() {  # cache, command...
 
 # Writes the configuration and fetches the source lists unless they are less than a week old. Each file is
 # replaced whole, so that another run reading them meanwhile sees the old one or the new one; a caller that
-# may run beside another takes a lock around this and jr_apt_fetch (see tools/boot.sh).
+# may run beside another takes the cache's apt.lock around this and jr_apt_fetch.
 jr_apt_prepare() {  # cache
   local dir=$1/apt
   mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
