@@ -5,7 +5,6 @@
 set -u
 . "$(dirname "$0")/console_lib.sh"
 cd "$build" || exit 1
-unistd=/usr/arm-linux-gnueabi/include/asm/unistd-oabi.h   # Debian's armel cross headers: the ARM call numbers
 recorded=$(sed -n 's/^wav //p' "$src/tests/capture_checksum.txt")
 
 # The capture's sound, made meanwhile (the demo takes its own time, the capture as long as it needs).
@@ -38,17 +37,6 @@ if [ -f "$work/trace" ]; then
   [ -s "$work/after" ] && head -n 5 "$work/after"
 fi
 if [ "$console_build" = 1 ]; then
-  sed -n 's/^[0-9]* \([a-z_0-9]*\)(.*/\1/p' "$work/trace" | sort -u >"$work/calls"
-  check "the trace names its calls" [ -s "$work/calls" ]
-  while read -r call; do
-    n=$(sed -n "s/^#define __NR_$call (__NR_SYSCALL_BASE + \([0-9]*\))$/\1/p" "$unistd")
-    if [ -z "$n" ] || [ "$n" -gt 237 ]; then echo "$call ${n:-(no number)}"; fi
-  done <"$work/calls" >"$work/late"
-  check "every call is one of Linux 2.4's ARM table (0..237): $(tr '\n' ' ' <"$work/calls")" [ ! -s "$work/late" ]
-  [ -s "$work/late" ] && cat "$work/late"
-  check "no unknown system call" bash -c "! grep -q 'Unknown syscall' '$work/trace'"
-  for call in clone futex exit_group set_tid_address clock_gettime clock_gettime64 statx; do
-    check "no $call" bash -c "! grep -q '^[0-9]* $call(' '$work/trace'"
-  done
+  check_linux24_calls "$work/trace"
 fi
 exit $status

@@ -11,7 +11,6 @@ grep -q '^JR_CONSOLE_TOOLCHAIN:' "$build/CMakeCache.txt" 2>/dev/null || { echo "
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$build" || exit 1
-unistd=/usr/arm-linux-gnueabi/include/asm/unistd-oabi.h   # Debian's armel cross headers: the ARM call numbers
 
 for prog in jiverocket jiverocket-capture; do
   arm-linux-gnueabi-objdump -d "$prog" | awk '$0 ~ /\t(swi|svc)[ \t]/ { print $NF }' | sort -u >"$work/$prog.swi"
@@ -42,16 +41,5 @@ done
 # A few seconds of the capture, with its trace of system calls.
 ${JR_EMULATOR:-} -strace ./jiverocket-capture --seconds 3 --raw --wav "$work/a.wav" >/dev/null 2>"$work/trace"
 check "the capture runs under the trace" grep -q '^[0-9]* exit(0)' "$work/trace"
-sed -n 's/^[0-9]* \([a-z_0-9]*\)(.*/\1/p' "$work/trace" | sort -u >"$work/calls"
-check "the trace names its calls" [ -s "$work/calls" ]
-while read -r call; do
-  n=$(sed -n "s/^#define __NR_$call (__NR_SYSCALL_BASE + \([0-9]*\))$/\1/p" "$unistd")
-  if [ -z "$n" ] || [ "$n" -gt 237 ]; then echo "$call ${n:-(no number)}"; fi
-done <"$work/calls" >"$work/late"
-check "every call is one of Linux 2.4's ARM table (0..237): $(tr '\n' ' ' <"$work/calls")" [ ! -s "$work/late" ]
-[ -s "$work/late" ] && cat "$work/late"
-check "no unknown system call" bash -c "! grep -q 'Unknown syscall' '$work/trace'"
-for call in clone futex exit_group set_tid_address clock_gettime clock_gettime64 statx; do
-  check "no $call" bash -c "! grep -q '^[0-9]* $call(' '$work/trace'"
-done
+check_linux24_calls "$work/trace"
 exit $status
