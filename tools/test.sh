@@ -62,4 +62,8 @@ JOBS=$jobs bash tools/console.sh -LE long
 echo "=== boot ==="
 JOBS=$jobs bash tools/boot.sh --kernel-only >/dev/null
 (cd build-console && ctest --output-on-failure -R '^boot_test$')
+# The console program once more under qemu's ARMv4T core, the whole demo with its system calls traced: its
+# sound into a file against the capture's, and the hand-over to the menu.
+echo "=== console, the whole demo ==="
+(cd build-console && ctest --output-on-failure -R '^console_long_test$')
 echo "all suites passed"
