@@ -1,4 +1,9 @@
 // Fuzz target for the CGM reader: any bytes load without fault or hang, and the picture renders clipped.
+//
+// A picture renders once, at the scale that the parity of the input's length chooses: even at 1 (a model
+// unit a quarter pixel: the screen shows the middle of a picture about a hundred times its width), odd at 256
+// (every product wraps, and the triangles that cross the screen fill all of it). A space more or less at the
+// end of a picture changes nothing else, so fuzz/run.sh gives each seed in both lengths.
 #include <cstdint>
 #include <vector>
 
@@ -17,10 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!p != (*cgm_errorstr != 0)) __builtin_trap();
   if (!p) return 0;
   static std::vector<uint8_t> buffer(320 * 256);
-  for (int32_t z : {16384, 1 << 22}) {
-    zoom = z;
-    cgm_render(p, buffer.data(), placed);
-  }
+  zoom = size % 2 == 0 ? 16384 : 1 << 22;
+  cgm_render(p, buffer.data(), placed);
   cgm_free(p);  // the demo keeps its pictures; the fuzzer gives each one back
   return 0;
 }

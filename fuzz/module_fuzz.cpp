@@ -1,5 +1,5 @@
 // Fuzz target for the module loader, the replayer and the mixer: any bytes load or are refused without
-// fault, and a taken module plays a few hundred ticks in every mixer mode without reading outside its image.
+// fault, and a taken module plays a hundred ticks in every mixer mode without reading outside its image.
 //
 // The last four bytes of an input choose the mixer mode and the rest is the module, so a module file used as
 // a seed still loads (short by four bytes of sample data, which the loader allows for):
@@ -21,6 +21,9 @@ namespace {
 constexpr size_t mode_bytes = 4;
 constexpr int32_t tick_rate = shell_tick_rate;  // replayer ticks a second, as the demo runs them
 constexpr int32_t max_tick = 96000 / tick_rate + 1;
+// Ticks played of each module: at speed 1 enough to run a pattern to its end into the next position, and a
+// third of what the mixing cost at 300, where the first pattern of a module at speed 6 did not end either.
+constexpr int32_t ticks_played = 100;
 
 struct mixer_mode {
   bool stereo, sixteen, interpolate;
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sd_setmainvolume(mode.volume);
   const int32_t tick = mode.rate / tick_rate;
   const int32_t first = tick * mode.cut_of_31 / 31;
-  for (int32_t t = 0; t < 300; t++) {
+  for (int32_t t = 0; t < ticks_played; t++) {
     pt_play();
     mix(mode, first);
     mix(mode, tick - first);
