@@ -9,9 +9,14 @@ xvfb_start() {  # [screen WxHxD, 320x240x16 unless given]
   fifo=$(mktemp -u)
   mkfifo "$fifo" || return 1
   # The server outlives a test that is killed (setsid): it must hold none of the test's descriptors, such as
-  # a lock (fd 9), or a killed test would keep the lock for as long as the server lives.
+  # a lock (fd 9), or a killed test would keep the lock for as long as the server lives. Under job control
+  # (set -m) a background job leads its own process group, and setsid would then fork, leaving $! naming a
+  # parent that is gone and the server unstopped: the job starts without it.
+  local job_control=0
+  case $- in *m*) job_control=1; set +m ;; esac
   setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" 9>&- >/dev/null 2>&1 &
   XVFB_PID=$!
+  [ $job_control = 1 ] && set -m
   read -r -t 120 n <"$fifo"
   rm -f "$fifo"
   [ -n "$n" ] || { echo "could not start Xvfb" >&2; return 1; }
