@@ -19,10 +19,8 @@ while [ $# -gt 0 ]; do
 done
 dir=build-music-bench
 jobs=${JOBS:-6}
-if ! command -v valgrind >/dev/null; then
-  if [ "$(id -u)" -ne 0 ]; then echo "Run as root first: apt-get install -y valgrind" >&2; exit 1; fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends valgrind
-fi
+. tools/lib/packages.sh
+jr_install $(jr_group measure) >&2 || exit 1
 if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=OFF -DJR_BENCH=ON -DJR_TOOLS=OFF &&
        cmake --build "$dir" -j"$jobs" --target music_count bench_report; } > "$dir.log" 2>&1; then
   cat "$dir.log" >&2
