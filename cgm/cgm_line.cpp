@@ -1,0 +1,252 @@
+// The outline rasteriser: thick segments as stacks of dots, single dots and rows of dots.
+
+#include "cgm_soft.h"
+
+#include <utility>
+
+#include "divide.h"
+#include "fill.h"
+#include "fixed.h"
+
+constexpr int32_t columns = 320;
+constexpr int32_t rows = 200;
+constexpr int32_t half_fraction = 1 << (scale_shift - 1);  // a half in 14-bit fraction
+
+// The pixels first_pixel .. first_pixel + count - 1 along one axis, clipped to 0..limit. False when empty.
+static bool clip_run(int64_t first_pixel, int64_t count, int32_t limit, int32_t* from, int32_t* to) {
+  int64_t lo = first_pixel, hi = first_pixel + count - 1;
+  if (lo < 0) lo = 0;
+  if (hi > limit) hi = limit;
+  if (lo > hi) return false;
+  *from = static_cast<int32_t>(lo);
+  *to = static_cast<int32_t>(hi);
+  return true;
+}
+
+// Dots 4 quarter pixels apart fall on consecutive pixels, so a stack of dots is a run of pixels.
+template <typename T>
+static T pixel_of(T quarter) {
+  return (quarter + 2) >> 2;
+}
+
+void cgm_dot_row(uint8_t* buffer, int64_t x_first, int32_t y, int64_t count, int32_t colour) {
+  int32_t row = quarter_to_pixel(y), from, to;
+  if (row < 0 || row >= rows || !clip_run(pixel_of(x_first), count, columns - 1, &from, &to)) return;
+  fill_bytes(buffer + row * columns + from, to - from + 1, static_cast<uint8_t>(colour));
+}
+
+void cgm_dot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
+  int32_t column = quarter_to_pixel(x), row = quarter_to_pixel(y);
+  if (column >= 0 && column < columns && row >= 0 && row < rows)
+    buffer[row * columns + column] = static_cast<uint8_t>(colour);
+}
+
+// The visible steps first..last of a line, taken a pixel of the major axis at a time. The steps that fall
+// on one major pixel each place a run of `count` pixels across; their minor coordinates move by at most one
+// quarter pixel a step (the slope is at most 1), so the runs overlap or touch, and one run from the first
+// step's start to the last step's end covers the same pixels. T is wide enough for every accumulator value.
+// Every major pixel but the first and the last holds 4 steps, so its first and last accumulator lie 3
+// slopes apart and the next pixel's first one 4 slopes on. Without Clip the caller knows every run lies
+// across the buffer whole.
+template <typename T, bool XMajor, bool Clip, bool Rising>
+static void line_pixels(uint8_t* buffer, T acc, T slope, int32_t first, int32_t last, T back, int32_t count,
+                        uint8_t ink) {
+  [[maybe_unused]] constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
+  const T lift = 2 - back;  // pixel_of(c - back) is (c + lift) >> 2
+  // The run at `at` (the buffer at the major pixel's first minor pixel) whose steps have the accumulators
+  // a_first .. a_last. The minor coordinate moves one way along the whole line: the first step of a pixel
+  // has the lower one when the slope rises.
+  auto run = [&](uint8_t* at, T a_first, T a_last) {
+    T c_first = a_first >> scale_shift, c_last = a_last >> scale_shift;
+    T from = ((Rising ? c_first : c_last) + lift) >> 2, to = (((Rising ? c_last : c_first) + lift) >> 2) + (count - 1);
+    if constexpr (Clip) {
+      if (from < 0) from = 0;
+      if (to > minor_limit) to = minor_limit;
+      if (from > to) return;
+    }
+    uint8_t* p = at + static_cast<int32_t>(from) * across;
+    int32_t n = static_cast<int32_t>(to - from) + 1;
+    if constexpr (XMajor) {
+      for (; n >= 4; n -= 4, p += 4 * columns) {
+        p[0] = ink;
+        p[columns] = ink;
+        p[2 * columns] = ink;
+        p[3 * columns] = ink;
+      }
+      for (; n > 0; n--, p += columns) *p = ink;
+    } else {
+      fill_bytes(p, n, ink);
+    }
+  };
+  int32_t major = pixel_of(first);
+  int32_t m_end = 4 * major + 1 < last ? 4 * major + 1 : last;  // the first pixel's last step
+  T a_end = acc + static_cast<T>(m_end - first) * slope;
+  uint8_t* at = buffer + major * along;
+  run(at, acc, a_end);
+  acc = a_end + slope;
+  const T three = 3 * slope, four = 4 * slope;
+  // The pixels whose 4 steps all come before last: 4 * major + 1 <= last.
+  const int32_t full_end = (last - 1) >> 2;
+  for (major++, at += along; major <= full_end; major++, at += along, acc += four) run(at, acc, acc + three);
+  if (4 * major - 2 <= last) run(at, acc, acc + static_cast<T>(last - (4 * major - 2)) * slope);
+}
+
+// line_pixels for the direction of the slope.
+template <typename T, bool XMajor, bool Clip>
+[[gnu::always_inline]] static inline void line_pixels_rising(uint8_t* buffer, T acc, T slope, int32_t first,
+                                                             int32_t last, T back, int32_t count, uint8_t ink) {
+  if (slope >= 0)
+    line_pixels<T, XMajor, Clip, true>(buffer, acc, slope, first, last, back, count, ink);
+  else
+    line_pixels<T, XMajor, Clip, false>(buffer, acc, slope, first, last, back, count, ink);
+}
+
+// Sets up and steps one line in T: int64_t is exact for any ends and width; int32_t is exact for ends within
+// 2^16 quarter pixels of 0 and a width below 2^12 (every accumulator then lies between the ends' minor
+// coordinates shifted by 14, below 2^30), the lines the scenes draw.
+template <typename T>
+[[gnu::always_inline]] static inline void line_in(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t ink) {
+  T dx = static_cast<T>(x1) - x0, dy = static_cast<T>(y1) - y0;
+  bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  T major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+  T major1 = x_major ? x1 : y1, minor1 = x_major ? y1 : x1;
+  if (major0 > major1) {
+    std::swap(major0, major1);
+    std::swap(minor0, minor1);
+  }
+  // The slope in 14-bit fraction, truncated toward zero; the length is at least 1 and |slope| <= 1 << 14.
+  T length = major1 - major0;
+  T rise = (minor1 - minor0) * (T{1} << scale_shift);
+  T slope = rise > INT32_MIN && rise <= INT32_MAX && length <= INT32_MAX
+                ? static_cast<T>(divide_truncating(static_cast<int32_t>(rise), static_cast<int32_t>(length)))
+                : rise / length;
+
+  // Steps whose major coordinate lies off the buffer place nothing: start at the first one on it, with
+  // the accumulator it would have reached.
+  const T major_limit = x_major ? columns - 1 : rows - 1, minor_limit = x_major ? rows - 1 : columns - 1;
+  T first = major0 < -2 ? -2 : major0;
+  T last = major1 > 4 * major_limit + 1 ? 4 * major_limit + 1 : major1;
+  if (first > last) return;
+  // The minor coordinates of the steps lie between those of the ends: a line wholly beside the buffer is
+  // passed over.
+  T back = width == 1 ? 0 : 2 * static_cast<T>(width);
+  T lowest = minor0 < minor1 ? minor0 : minor1, highest = minor0 < minor1 ? minor1 : minor0;
+  const T lowest_pixel = pixel_of(lowest - back), highest_pixel = pixel_of(highest - back) + (width - 1);
+  if (highest_pixel < 0 || lowest_pixel > minor_limit) return;
+  T acc = minor0 * (T{1} << scale_shift) + half_fraction + (first - major0) * slope;
+  // Every step's minor coordinate lies between the ends' (the slope is truncated toward zero and the half
+  // added at the start rounds), so a line whose ends' runs lie across the buffer has all its runs there.
+  const bool inside = lowest_pixel >= 0 && highest_pixel <= minor_limit;
+  const auto f = static_cast<int32_t>(first), l = static_cast<int32_t>(last);
+  if (x_major) {
+    if (!inside)
+      line_pixels_rising<T, true, true>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels_rising<T, true, false>(buffer, acc, slope, f, l, back, width, ink);
+  } else {
+    if (!inside)
+      line_pixels_rising<T, false, true>(buffer, acc, slope, f, l, back, width, ink);
+    else
+      line_pixels_rising<T, false, false>(buffer, acc, slope, f, l, back, width, ink);
+  }
+}
+
+// The run across that the steps on major pixel `major` place, from minor coordinates c_a to c_b (either
+// order), clipped to the buffer; `major` must lie on it.
+template <bool XMajor>
+[[gnu::always_inline]] static inline void line_run(uint8_t* buffer, int32_t major, int32_t c_a, int32_t c_b,
+                                                   int32_t back, int32_t width, uint8_t ink) {
+  constexpr int32_t minor_limit = XMajor ? rows - 1 : columns - 1;
+  int32_t from = pixel_of((c_a < c_b ? c_a : c_b) - back), to = pixel_of((c_a < c_b ? c_b : c_a) - back) + (width - 1);
+  if (from < 0) from = 0;
+  if (to > minor_limit) to = minor_limit;
+  if (from > to) return;
+  int32_t n = to - from + 1;
+  if constexpr (XMajor) {
+    uint8_t* p = buffer + from * columns + major;
+    do {
+      *p = ink;
+      p += columns;
+    } while (--n);
+  } else {
+    fill_bytes(buffer + major * columns + from, n, ink);
+  }
+}
+
+// A line whose ends fall on one major pixel or on two neighbouring ones, stepped as line_in steps it. Over
+// its at most 7 steps the truncated slope loses less than 7 / 2^14, which the half added at the start
+// covers: the first step's minor coordinate is the start's and the last one's the end's, and only the
+// coordinates where the steps cross from one major pixel to the next need the slope. False, drawing
+// nothing, for any longer line. Ends and width as line_in<int32_t>.
+template <bool XMajor>
+[[gnu::always_inline]] static inline bool line_short(uint8_t* buffer, int32_t a0, int32_t n0, int32_t a1, int32_t n1,
+                                                     int32_t width, uint8_t ink) {
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(n0, n1);
+  }
+  constexpr int32_t major_limit = XMajor ? columns - 1 : rows - 1;
+  int32_t major = pixel_of(a0), span = pixel_of(a1) - major;
+  if (span > 1) return false;
+  int32_t back = width == 1 ? 0 : 2 * width;
+  if (span == 0) {
+    if (major >= 0 && major <= major_limit) line_run<XMajor>(buffer, major, n0, n1, back, width, ink);
+    return true;
+  }
+  int32_t slope = divide_small((n1 - n0) * (1 << scale_shift), a1 - a0);
+  int32_t acc = n0 * (1 << scale_shift) + half_fraction + (4 * major + 1 - a0) * slope;  // the first pixel's last step
+  if (major >= 0 && major <= major_limit) line_run<XMajor>(buffer, major, n0, acc >> scale_shift, back, width, ink);
+  if (major + 1 >= 0 && major + 1 <= major_limit)
+    line_run<XMajor>(buffer, major + 1, (acc + slope) >> scale_shift, n1, back, width, ink);
+  return true;
+}
+
+[[gnu::always_inline]] static inline bool line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                                    int32_t width, uint8_t ink) {
+  int32_t dx = x1 - x0, dy = y1 - y0;
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) return line_short<true>(buffer, x0, y0, x1, y1, width, ink);
+  return line_short<false>(buffer, y0, x0, y1, x1, width, ink);
+}
+
+// Ends within 2^16 quarter pixels of 0 and widths below 2^12 step in 32 bits.
+static bool line_narrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
+  constexpr int32_t narrow = 1 << 16;
+  return x0 > -narrow && x0 < narrow && y0 > -narrow && y0 < narrow && x1 > -narrow && x1 < narrow &&
+         y1 > -narrow && y1 < narrow && width < (1 << 12);
+}
+
+void cgm_line_general(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                      int32_t colour) {
+  if (width <= 0) return;
+  auto ink = static_cast<uint8_t>(colour);
+  if (line_narrow(x0, y0, x1, y1, width))
+    line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+  else
+    line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
+}
+
+bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                   int32_t colour) {
+  return width > 0 && line_narrow(x0, y0, x1, y1, width) &&
+         line_tiny(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
+}
+
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  if (width <= 0) return;
+  auto ink = static_cast<uint8_t>(colour);
+  if (line_narrow(x0, y0, x1, y1, width)) {
+    if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+  } else {
+    line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
+  }
+}
+
+void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
+  if (x0 == x1 && y0 == y1) {
+    cgm_dot(buffer, x0, y0, colour);  // one dot, whatever the width
+    return;
+  }
+  cgm_line_steps(buffer, x0, y0, x1, y1, width, colour);
+}
