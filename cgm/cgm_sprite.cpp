@@ -189,8 +189,8 @@ void place(const cgm_sprite* s, uint8_t* buffer, int32_t dx, int32_t dy) {
 }
 }  // namespace
 
-void cgm_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer, int32_t x_origin,
-                       int32_t y_origin, int32_t scale) {
+void cgm_sprite_prepare(cgm_sprite* sprite, const cgm_picture* picture, int32_t x_origin, int32_t y_origin,
+                        int32_t scale) {
   const int32_t phase_x = x_origin & 3, phase_y = y_origin & 3;
   if (!sprite->made || sprite->picture != picture || sprite->scale != scale || sprite->phase_x != phase_x ||
       sprite->phase_y != phase_y) {
@@ -201,6 +201,12 @@ void cgm_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* 
     sprite->made = true;
     make(sprite);
   }
+}
+
+void cgm_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer, int32_t x_origin,
+                       int32_t y_origin, int32_t scale) {
+  cgm_sprite_prepare(sprite, picture, x_origin, y_origin, scale);
+  const int32_t phase_x = x_origin & 3, phase_y = y_origin & 3;
   // The move in quarter pixels, and the box it puts the points in: both must stay near, as at the making.
   const int64_t mx = int64_t{x_origin} - phase_x, my = int64_t{y_origin} - phase_y;
   const bool near = sprite->usable && sprite->box_x0 + mx > -near_limit && sprite->box_x1 + mx < near_limit &&

@@ -35,5 +35,10 @@ struct cgm_sprite {
 void cgm_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer, int32_t x_origin,
                        int32_t y_origin, int32_t scale);
 
+// Makes the image cgm_render_sprite would make for these arguments, drawing nothing: a later call with the
+// same picture, scale and origins' phase draws from it. For making an image before it is first needed.
+void cgm_sprite_prepare(cgm_sprite* sprite, const cgm_picture* picture, int32_t x_origin, int32_t y_origin,
+                        int32_t scale);
+
 // Lets go of the image: the next call makes it again (for a picture that may have been loaded anew).
 void cgm_sprite_forget(cgm_sprite* sprite);

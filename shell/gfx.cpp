@@ -42,3 +42,7 @@ void gfx_render(const cgm_picture* picture, uint8_t* buffer) {
 void gfx_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer) {
   cgm_render_sprite(sprite, picture, buffer, add_wrap(px, 640), add_wrap(py, 400), skale);
 }
+
+void gfx_prepare_sprite(cgm_sprite* sprite, const cgm_picture* picture) {
+  cgm_sprite_prepare(sprite, picture, add_wrap(px, 640), add_wrap(py, 400), skale);
+}

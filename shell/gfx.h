@@ -29,3 +29,5 @@ void gfx_render(const cgm_picture* picture, uint8_t* buffer);
 // gfx_render through an image of the picture kept in `sprite`: the same pixels, drawn once for copies
 // that px and py move by whole pixels at one skale.
 void gfx_render_sprite(cgm_sprite* sprite, const cgm_picture* picture, uint8_t* buffer);
+// Makes the image gfx_render_sprite would draw from at the current px, py and skale, drawing nothing.
+void gfx_prepare_sprite(cgm_sprite* sprite, const cgm_picture* picture);

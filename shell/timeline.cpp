@@ -28,7 +28,7 @@ int32_t scene_start[timeline_scene_count + 1];  // -1 until the scene's first fr
 int32_t second_half_start;             // scene 9's switch to its second picture
 int32_t drawn_up_to;                   // the line drawing's segment counter, shared by scenes 3 and 6
 const cgm_picture* credits;
-cgm_sprite school;                     // the fish, drawn once for the three copies of every frame
+cgm_sprite fish_images[2];             // each school's fish, drawn once for its three copies of every frame
 
 void fill(uint8_t* chunky, uint8_t index) { std::memset(chunky, index, visible); }
 
@@ -57,14 +57,30 @@ void copy_text(const char* text) {
 
 // Three copies of a fish picture drifting right, one above the other, wrapping after 400 steps. They move
 // by whole pixels at one scale: one image of the fish serves them all.
-void fish_school(const cgm_picture* fish, int32_t steps, const int32_t (&rows)[3]) {
+constexpr int32_t fish_scale = 40;
+void fish_school(cgm_sprite* image, const cgm_picture* fish, int32_t steps, const int32_t (&rows)[3]) {
   const int32_t offsets[3] = {0, 160, 320};
   for (int i = 0; i < 3; i++) {
-    skale = 40;
+    skale = fish_scale;
     py = rows[i];
     px = ((steps + offsets[i]) % 400) * 4 - 800;
-    gfx_render_sprite(&school, fish, buf);
+    gfx_render_sprite(image, fish, buf);
   }
+}
+
+// The image of a school's fish, made before the demo starts rather than on the school's first frame, which
+// would otherwise draw the picture once more. Every copy's origin lies on whole pixels, as this one does.
+void prepare_fish(cgm_sprite* image, const cgm_picture* fish) {
+  cgm_sprite_forget(image);
+  if (!fish) return;
+  const int32_t kept[3] = {px, py, skale};  // the placement the scenes see stays as it was
+  skale = fish_scale;
+  px = -800;
+  py = 0;
+  gfx_prepare_sprite(image, fish);
+  px = kept[0];
+  py = kept[1];
+  skale = kept[2];
 }
 
 void title_zoom(int32_t m, int32_t now) {
@@ -142,7 +158,7 @@ void fish_and_stars(int32_t now) {
   }
   fill(buf, 127);
   staraz(buf, now / 2);
-  fish_school(fiske1, now / 40, {-320, 0, 320});
+  fish_school(&fish_images[0], fiske1, now / 40, {-320, 0, 320});
 }
 
 void greetings(int32_t row, int32_t now) {
@@ -194,7 +210,7 @@ void fish_rings_mosaic(int32_t row, int32_t now) {
   }
   fill(buf, 1);
   rings(buf, 1000000 - now, 23, 2, 2);
-  fish_school(fiske2, now / 20, {-240, 0, 240});
+  fish_school(&fish_images[1], fiske2, now / 20, {-240, 0, 240});
   if (row / 32) {
     gfx_setcolor(2, 120, 210, 20);
     mosaic(buf, puh);
@@ -257,7 +273,8 @@ void timeline_reset() {
   second_half_start = -1;
   drawn_up_to = 0;
   credits = nullptr;
-  cgm_sprite_forget(&school);
+  prepare_fish(&fish_images[0], fiske1);
+  prepare_fish(&fish_images[1], fiske2);
 }
 
 int timeline_scene(int32_t m) {

@@ -146,4 +146,20 @@ TEST(CgmSprite, AnotherPictureOrScaleMakesTheImageAgainAndForgetLetsGo) {
   expect_same(&sprite, &other.picture, 8192, {640, 400, "the changed picture after forgetting", true});
 }
 
+TEST(CgmSprite, APreparedImageIsTheOneDrawnFrom) {
+  Hand small(80, 5, 6, 3);
+  cgm_sprite sprite;
+  cgm_sprite_prepare(&sprite, &small.picture, 640 + 8, 400 - 4, 16384);
+  ASSERT_TRUE(sprite.made && sprite.usable);
+  // The picture changed in place after the making: an origin of the prepared phase still draws the prepared
+  // image, the bytes of the picture as it was; another phase makes the image anew.
+  Buffer before = background();
+  cgm_render_placed(&small.picture, before.data(), 640 - 40, 400 + 12, 16384);
+  small.tri[2] = 40;
+  Buffer placed = background();
+  cgm_render_sprite(&sprite, &small.picture, placed.data(), 640 - 40, 400 + 12, 16384);
+  EXPECT_EQ(placed, before) << "the prepared image was not the one drawn from";
+  expect_same(&sprite, &small.picture, 16384, {641, 400, "another phase", true});
+}
+
 }  // namespace
