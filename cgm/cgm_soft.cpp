@@ -125,12 +125,30 @@ template <bool Clip>
   const uint32_t apart = a - b;
   const auto first = static_cast<int32_t>(apart);
   const auto last = static_cast<int32_t>(apart + static_cast<uint32_t>(stop - row) * (as - bs));
-  if (first <= 0 && last <= 0)
+  if (first <= 0 && last <= 0) {
     spans_ordered<Clip>(buffer, row, stop, a, as, b, bs, ink);
-  else if (first >= 0 && last >= 0)
+  } else if (first >= 0 && last >= 0) {
     spans_ordered<Clip>(buffer, row, stop, b, bs, a, as, ink);
-  else
-    spans_either<Clip>(buffer, row, stop, a, as, b, bs, ink);
+  } else {
+    // The edges change places once, between two rows: the rows from there on, which a thin triangle's
+    // converging edges usually make one or two, are walked back from the last, and each side is drawn
+    // in its own order.
+    const uint32_t step = as - bs;
+    int32_t from = stop;  // the first row whose difference has the last row's sign
+    uint32_t before = apart + static_cast<uint32_t>(stop - 1 - row) * step;
+    while (from > row && (last > 0 ? static_cast<int32_t>(before) > 0 : static_cast<int32_t>(before) < 0)) {
+      from--;
+      before -= step;
+    }
+    const uint32_t a_from = a + static_cast<uint32_t>(from - row) * as, b_from = b + static_cast<uint32_t>(from - row) * bs;
+    if (first < 0) {
+      spans_ordered<Clip>(buffer, row, from - 1, a, as, b, bs, ink);
+      spans_ordered<Clip>(buffer, from, stop, b_from, bs, a_from, as, ink);
+    } else {
+      spans_ordered<Clip>(buffer, row, from - 1, b, bs, a, as, ink);
+      spans_ordered<Clip>(buffer, from, stop, a_from, as, b_from, bs, ink);
+    }
+  }
 }
 template <bool Clip>
 [[gnu::always_inline]] static inline void spans_linear(uint8_t* buffer, int32_t row, int32_t stop, int64_t a,
