@@ -24,6 +24,6 @@ inline void place_point(int32_t x, int32_t y, int32_t x_origin, int32_t y_origin
   *sy = add_wrap(y_origin, -(mul_wrap(y, scale) >> scale_shift));
 }
 
-// A quarter-pixel coordinate to the nearest pixel, halves going up (exact for the whole 32-bit range).
-// v >> 2 is the floor of v / 4 and v & 3 the remainder, so no sum can overflow.
-inline int32_t quarter_to_pixel(int32_t v) { return (v >> 2) + ((v & 3) >> 1); }
+// A quarter-pixel coordinate to the nearest pixel, halves going up: the floor of (v + 2) / 4, exact for the
+// whole 32-bit range. It is the floor of (floor(v / 2) + 1) / 2, and v >> 1 leaves room for the 1.
+inline int32_t quarter_to_pixel(int32_t v) { return ((v >> 1) + 1) >> 1; }
