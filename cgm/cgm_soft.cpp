@@ -114,6 +114,34 @@ template <bool Clip, typename T>
   for (; row <= stop; row++, a += as, b += bs) span2<Clip>(buffer, row, a, b, ink);
 }
 
+// Edges a and b over rows row..stop in 32 bits, as spans_linear takes them, where the difference of their x
+// has one sign on the first row and the other on the last. Out of the usual case's way.
+template <bool Clip>
+[[gnu::noinline]] static void spans_crossing(uint8_t* buffer, int32_t row, int32_t stop, uint32_t a, uint32_t as,
+                                             uint32_t b, uint32_t bs, uint8_t ink) {
+  const uint32_t apart = a - b;
+  const auto first = static_cast<int32_t>(apart);
+  const auto last = static_cast<int32_t>(apart + static_cast<uint32_t>(stop - row) * (as - bs));
+  // The edges change places once, between two rows: the rows from there on, which a thin triangle's
+  // converging edges usually make one or two, are walked back from the last, and each side is drawn
+  // in its own order.
+  const uint32_t step = as - bs;
+  int32_t from = stop;  // the first row whose difference has the last row's sign
+  uint32_t before = apart + static_cast<uint32_t>(stop - 1 - row) * step;
+  while (from > row && (last > 0 ? static_cast<int32_t>(before) > 0 : static_cast<int32_t>(before) < 0)) {
+    from--;
+    before -= step;
+  }
+  const uint32_t a_from = a + static_cast<uint32_t>(from - row) * as, b_from = b + static_cast<uint32_t>(from - row) * bs;
+  if (first < 0) {
+    spans_ordered<Clip>(buffer, row, from - 1, a, as, b, bs, ink);
+    spans_ordered<Clip>(buffer, from, stop, b_from, bs, a_from, as, ink);
+  } else {
+    spans_ordered<Clip>(buffer, row, from - 1, b, bs, a, as, ink);
+    spans_ordered<Clip>(buffer, from, stop, a_from, as, b_from, bs, ink);
+  }
+}
+
 // Edges a and b over rows row..stop in 32 bits, where the difference of their x changes by the same amount
 // every row: its sign at the first and the last row tells whether one of them lies left on every row. Every
 // x of both edges on those rows lies within 2^30 of 0, so each difference lies within 2^31 and the wrapping
@@ -130,24 +158,7 @@ template <bool Clip>
   } else if (first >= 0 && last >= 0) {
     spans_ordered<Clip>(buffer, row, stop, b, bs, a, as, ink);
   } else {
-    // The edges change places once, between two rows: the rows from there on, which a thin triangle's
-    // converging edges usually make one or two, are walked back from the last, and each side is drawn
-    // in its own order.
-    const uint32_t step = as - bs;
-    int32_t from = stop;  // the first row whose difference has the last row's sign
-    uint32_t before = apart + static_cast<uint32_t>(stop - 1 - row) * step;
-    while (from > row && (last > 0 ? static_cast<int32_t>(before) > 0 : static_cast<int32_t>(before) < 0)) {
-      from--;
-      before -= step;
-    }
-    const uint32_t a_from = a + static_cast<uint32_t>(from - row) * as, b_from = b + static_cast<uint32_t>(from - row) * bs;
-    if (first < 0) {
-      spans_ordered<Clip>(buffer, row, from - 1, a, as, b, bs, ink);
-      spans_ordered<Clip>(buffer, from, stop, b_from, bs, a_from, as, ink);
-    } else {
-      spans_ordered<Clip>(buffer, row, from - 1, b, bs, a, as, ink);
-      spans_ordered<Clip>(buffer, from, stop, a_from, as, b_from, bs, ink);
-    }
+    spans_crossing<Clip>(buffer, row, stop, a, as, b, bs, ink);
   }
 }
 template <bool Clip>
