@@ -2,6 +2,7 @@
 #include "cgm_soft.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "divide.h"
@@ -175,12 +176,51 @@ static int64_t edge_x(int32_t xa, int32_t ra, int64_t slope, int32_t row) {
   return static_cast<int64_t>(xa) * (int64_t{1} << scale_shift) + (static_cast<int64_t>(row) - ra) * slope;
 }
 
+// A triangle of two or three rows (r[2] - r[0] is 1 or 2), in 32 bits. Each edge's step is its x difference
+// shifted up by 14 and divided by 1 or 2, which leaves no remainder: stepping reaches every corner's x
+// exactly and, on the middle row of three, each edge's halfway point. So the first row spans the corners on
+// it, the last row the corners on it, and the middle row the long edge's halfway point and the other edge's
+// (the middle corner itself when it lies on that row), as fill_triangle's stepping finds them.
+template <bool Clip>
+[[gnu::always_inline]] static inline void fill_short(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top,
+                                                     int32_t bottom, uint8_t ink) {
+  const auto fixed = [](int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << scale_shift); };
+  const int32_t x0 = fixed(x[0]), x1 = fixed(x[1]), x2 = fixed(x[2]);
+  if (r[0] >= top) {
+    int32_t lo = x0, hi = x0;
+    if (r[1] == r[0]) {
+      if (x1 < lo) lo = x1;
+      if (x1 > hi) hi = x1;
+    }
+    span<Clip>(buffer, r[0], lo, hi, ink);
+  }
+  if (r[2] - r[0] == 2 && r[0] + 1 >= top && r[0] + 1 <= bottom) {
+    const int32_t a = x0 + (x2 - x0) / 2;
+    const int32_t b = r[1] == r[0] ? x1 + (x2 - x1) / 2 : r[1] == r[2] ? x0 + (x1 - x0) / 2 : x1;
+    span<Clip>(buffer, r[0] + 1, a < b ? a : b, a < b ? b : a, ink);
+  }
+  if (r[2] <= bottom) {
+    int32_t lo = x2, hi = x2;
+    if (r[1] == r[2]) {
+      if (x1 < lo) lo = x1;
+      if (x1 > hi) hi = x1;
+    }
+    span<Clip>(buffer, r[2], lo, hi, ink);
+  }
+}
+
 // Corners sorted by row (r[0] <= r[1] <= r[2], r[0] < r[2]); rows top..bottom lie on the buffer. Each row
 // spans from the leftmost to the rightmost x of the edges that reach it: the long edge 0-2 always, the edge
 // 0-1 down to row r[1], the edge 1-2 from row r[1]; an edge within one row is left out.
 template <typename T, bool Clip>
 static void fill_triangle(uint8_t* buffer, const int32_t* x, const int32_t* r, int32_t top, int32_t bottom,
                           uint8_t ink) {
+  if constexpr (std::is_same_v<T, uint32_t>) {
+    if (r[2] - r[0] <= 2) {
+      fill_short<Clip>(buffer, x, r, top, bottom, ink);
+      return;
+    }
+  }
   T ax, as;
   edge_at(x[0], r[0], x[2], r[2], top, &ax, &as);
   int32_t row = top;

@@ -204,6 +204,37 @@ TEST(CgmSoft, LinesAndTrianglesMatchThePlainModel) {
   }
 }
 
+TEST(CgmSoft, TrianglesOfTwoAndThreeRowsMatchThePlainModel) {
+  // Two- and three-row triangles take their rows without stepping: every order of the corners by row, the
+  // middle corner on each row, across the top and the bottom of the buffer, across its sides and off them.
+  uint32_t seed = 777;
+  const int32_t first_rows[] = {-2, -1, 0, 1, 97, 197, 198, 199, 200};
+  for (int32_t first : first_rows) {
+    for (int i = 0; i < 400; i++) {
+      const int32_t height = 1 + i % 2;  // rows first .. first + height
+      const int32_t spread = i % 4 == 0 ? 3000 : i % 4 == 1 ? 700 : 40;
+      const int32_t base = i % 4 == 3 ? in_range(seed, -8, 1290) : 640;
+      int32_t v[6];
+      for (int k = 0; k < 3; k++) {
+        v[2 * k] = base + in_range(seed, -spread, spread);
+        // Quarter pixels within the row: any of the four that round to it.
+        const int32_t row = k == 0 ? first : k == 1 ? first + height : first + in_range(seed, 0, height);
+        v[2 * k + 1] = 4 * row + in_range(seed, -2, 1);
+      }
+      const int32_t shift = i % 3;  // the corners' order in the call
+      const int32_t o[6] = {v[2 * shift % 6], v[(2 * shift + 1) % 6], v[(2 * shift + 2) % 6],
+                            v[(2 * shift + 3) % 6], v[(2 * shift + 4) % 6], v[(2 * shift + 5) % 6]};
+      Buffer got = blank(), want = blank();
+      cgm_tri(got.data(), o[0], o[1], o[2], o[3], o[4], o[5], 13);
+      const int64_t w[6] = {o[0], o[1], o[2], o[3], o[4], o[5]};
+      model_tri(want, w, 13);
+      ASSERT_EQ(got, want) << "tri " << o[0] << "," << o[1] << " " << o[2] << "," << o[3] << " " << o[4] << ","
+                           << o[5];
+      ASSERT_TRUE(beyond_picture_clean(got));
+    }
+  }
+}
+
 TEST(CgmSoft, ExtremeCoordinatesStayInsideTheBuffer) {
   const int32_t big = INT32_MAX, small = INT32_MIN;
   const int32_t cases[][4] = {{small, small, big, big}, {small, 400, big, 400}, {640, small, 640, big},
