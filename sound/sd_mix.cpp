@@ -110,6 +110,67 @@ static inline void add_sample(int32_t* acc, const int8_t* at, uint32_t frac, int
   if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(at, frac, g1));
 }
 
+#if defined(__SSE2__)
+// The interpolating mono mixer eight samples at a time, at steps below one byte: the position's advance
+// stays scalar (an add and an add-with-carry a sample) and takes the two bytes under each sample as one
+// word into a vector; the weights come from four fractions a vector. Per sample, in 16-bit halves of one
+// 32-bit lane: the bytes (b0, b1) times the weights (63 - w, w) give (63 - w) * b0 and w * b1 exactly
+// (at most 63 * 128), and one multiply-add each with (gain, 0) and (0, gain) gives the two products of the
+// gained bytes, each then shifted on its own. Gives how many samples it mixed (a multiple of eight), with at
+// and f moved past them; a gain beyond 16 bits leaves every sample to the scalar loop.
+template <bool store>
+static inline int interpolate_blocks(int32_t* acc, const int8_t*& at, uint32_t& f, uint32_t sf, int run,
+                                     int32_t gain) {
+  if (run < 8 || gain < 0 || gain > 32767) return 0;
+  const __m128i first_gain = _mm_set1_epi32(gain);
+  const __m128i second_gain = _mm_set1_epi32(gain << 16);
+  const __m128i weight_top = _mm_set1_epi32(63);
+  const __m128i step8 = _mm_set1_epi32(static_cast<int>(8 * sf));
+  __m128i f0 = _mm_setr_epi32(static_cast<int>(f + sf), static_cast<int>(f + 2 * sf), static_cast<int>(f + 3 * sf),
+                              static_cast<int>(f + 4 * sf));
+  __m128i f1 = _mm_add_epi32(f0, _mm_set1_epi32(static_cast<int>(4 * sf)));
+  const int8_t* p = at;
+  uint32_t fr = f;
+  auto pair = [&] {
+    fr += sf;
+    p += fr < sf ? 1 : 0;
+    uint16_t w;
+    std::memcpy(&w, p, sizeof w);
+    return static_cast<int>(w);
+  };
+  auto four = [&](__m128i bytes, __m128i fracs, int32_t* out) {
+    const __m128i w = _mm_srli_epi32(fracs, weight_shift);
+    const __m128i weights = _mm_or_si128(_mm_slli_epi32(w, 16), _mm_xor_si128(w, weight_top));
+    const __m128i weighted = _mm_mullo_epi16(bytes, weights);
+    const __m128i b = _mm_srai_epi32(_mm_madd_epi16(weighted, first_gain), 6);
+    const __m128i a = _mm_srai_epi32(_mm_madd_epi16(weighted, second_gain), 6);
+    __m128i v = _mm_add_epi32(a, b);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    if constexpr (!store) v = _mm_add_epi32(v, _mm_loadu_si128(o));
+    _mm_storeu_si128(o, v);
+  };
+  int i = 0;
+  for (; i + 8 <= run; i += 8) {
+    __m128i v = _mm_cvtsi32_si128(pair());
+    v = _mm_insert_epi16(v, pair(), 1);
+    v = _mm_insert_epi16(v, pair(), 2);
+    v = _mm_insert_epi16(v, pair(), 3);
+    v = _mm_insert_epi16(v, pair(), 4);
+    v = _mm_insert_epi16(v, pair(), 5);
+    v = _mm_insert_epi16(v, pair(), 6);
+    v = _mm_insert_epi16(v, pair(), 7);
+    // Each byte into a 16-bit half of its own, sign and all: (b0, b1) of sample k in 32-bit lane k.
+    four(_mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8), f0, acc + i);
+    four(_mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8), f1, acc + i + 4);
+    f0 = _mm_add_epi32(f0, step8);
+    f1 = _mm_add_epi32(f1, step8);
+  }
+  at = p;
+  f = fr;
+  return i;
+}
+#endif
+
 // `run` samples that meet no bound, from p onwards; gives the position after them. Steps below one byte
 // (every usual period) keep the fraction in a 32-bit word and move a data pointer by its carry alone,
 // which is one add and one add-with-carry a sample on either a 64-bit or a 32-bit machine.
@@ -141,6 +202,15 @@ static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p,
         const int32_t w = static_cast<int32_t>(f >> weight_shift);
         put<store>(out, ((w * x) >> 6) + ((y63 - w * y) >> 6));
       };
+#if defined(__SSE2__)
+      i = interpolate_blocks<store>(acc, at, f, sf, run, g0);
+      acc += i;
+      if (i > 0) {
+        x = g0 * at[1];
+        y = g0 * at[0];
+        y63 = 63 * y;
+      }
+#endif
       for (; i + 4 <= run; i += 4) {
         sample(acc);
         sample(acc + 1);
