@@ -285,6 +285,78 @@ static inline uint32_t divide_by_step(uint32_t x, uint32_t sf, uint32_t q) {
   return d;
 }
 
+#if defined(__SSE2__)
+// gain * (next[k] - next[k - 1]) for k = 0..15 into out, from two overlapping loads of 16 bytes: each byte
+// into a 16-bit lane of its own, sign and all, the differences there (at most 255) and their products with
+// the gain (below 2^15) as 32-bit words from the low and high halves of the 16-bit products.
+static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_t* out) {
+  const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+  const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next - 1));
+  const __m128i d0 = _mm_sub_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(cur, cur), 8),
+                                   _mm_srai_epi16(_mm_unpacklo_epi8(prev, prev), 8));
+  const __m128i d1 = _mm_sub_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(cur, cur), 8),
+                                   _mm_srai_epi16(_mm_unpackhi_epi8(prev, prev), 8));
+  const __m128i l0 = _mm_mullo_epi16(d0, gain16), h0 = _mm_mulhi_epi16(d0, gain16);
+  const __m128i l1 = _mm_mullo_epi16(d1, gain16), h1 = _mm_mulhi_epi16(d1, gain16);
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_store_si128(o, _mm_unpacklo_epi16(l0, h0));
+  _mm_store_si128(o + 1, _mm_unpackhi_epi16(l0, h0));
+  _mm_store_si128(o + 2, _mm_unpacklo_epi16(l1, h1));
+  _mm_store_si128(o + 3, _mm_unpackhi_epi16(l1, h1));
+}
+
+// The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following
+// a byte of value before; changes[j] is where the first one goes and f the fraction of the sample that
+// reaches it. The gained differences are taken 64 bytes at a time with vectors, so the loop that puts them
+// in their places has a load, an add and the carry test a byte. Leaves j and f past the last byte. next[-1]
+// must be readable (it is a byte of the sample's data; before may differ from it where a loop wrapped).
+template <bool fresh>
+static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
+                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
+  alignas(16) int32_t diffs[64];
+  const bool vectors = gain >= 0 && gain <= 32767;
+  const __m128i gain16 = _mm_set1_epi16(static_cast<int16_t>(gain));
+  ptrdiff_t at = j;
+  uint32_t fr = f;
+  const ptrdiff_t hop_less = hop, hop_more = static_cast<ptrdiff_t>(hop) + 1;
+  bool first = true;
+  while (n > 0) {
+    const int m = n < 64 ? n : 64;
+    int k = 0;
+    if (vectors)
+      for (; k + 16 <= m; k += 16) byte_differences16(next + k, gain16, diffs + k);
+    for (; k < m; ++k) diffs[k] = gain * (next[k] - next[k - 1]);
+    if (first) diffs[0] = gain * (next[0] - before);
+    first = false;
+    auto put_one = [&](int32_t d) {
+      if constexpr (fresh)
+        changes[at] = d;
+      else
+        changes[at] += d;
+      const uint32_t t = fr + q_advance;
+      if (t < fr) {
+        at += hop_less;
+        fr = t;
+      } else {
+        at += hop_more;
+        fr = t + sf;
+      }
+    };
+    for (k = 0; k + 4 <= m; k += 4) {
+      put_one(diffs[k]);
+      put_one(diffs[k + 1]);
+      put_one(diffs[k + 2]);
+      put_one(diffs[k + 3]);
+    }
+    for (; k < m; ++k) put_one(diffs[k]);
+    next += m;
+    n -= m;
+  }
+  j = at;
+  f = fr;
+}
+#endif
+
 // `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
 // position after them. `fresh`: no other channel has written changes in this call, so every entry that this
 // one reaches still holds 0 (a channel writes each entry once, in rising order) and a store does for an add.
@@ -354,6 +426,14 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
       }
     };
     int32_t before = at[-1];
+#if defined(__SSE2__)
+    if (bytes > 0) {
+      ptrdiff_t k = j;
+      scatter_changes<fresh>(changes, k, f, next, bytes, before, gain, sf, q_advance, hop);
+      next += bytes;
+      bytes = 0;
+    }
+#endif
     for (; bytes >= 2; bytes -= 2) {
       const int32_t first = *next++;
       change(first, before);
@@ -366,6 +446,58 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
   last = gain * at[-1];
   return after;
 }
+
+#if defined(__SSE2__)
+// A looping channel's whole call as changes, at a step below one byte, from a position at or before loopend.
+// Such a step moves the position by one byte at most, so it meets the bound only by reaching loopend + 1,
+// which becomes loopstart + 1 with the fraction kept: the bytes then follow one another in the loop with the
+// same timing as without it, and the call is one stretch whose bytes wrap. Gives the position after the run
+// (its byte inside the loop). Needs loopstart < loopend < 2^31, so that the unwrapped end does not wrap.
+template <bool fresh>
+static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, uint32_t sf, int run, int32_t gain,
+                              int32_t& last, uint32_t loopstart, uint32_t loopend) {
+  const uint64_t after = p + static_cast<uint64_t>(run) * sf;
+  uint32_t cur = whole_of(p);  // the byte the last sample read
+  uint32_t f = fraction_of(p);
+  auto following = [&](uint32_t i) { return i == loopend ? loopstart + 1 : i + 1; };
+  const uint32_t stay = (UINT32_MAX - f) / sf;  // advances that keep the current byte
+  if (stay >= static_cast<uint32_t>(run)) {
+    write_change(changes, 0, gain * data[cur], last);
+    return join(cur, fraction_of(after));
+  }
+  if (stay > 0) write_change(changes, 0, gain * data[cur], last);
+  ptrdiff_t j = stay;
+  f += (stay + 1) * sf;  // the carrying advance: f is now below sf
+  cur = following(cur);
+  write_change(changes, j, gain * data[cur], last);
+  // From a fraction below sf the next byte comes after q or q + 1 samples, as in change_stretch.
+  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q_advance = q * sf;
+  const int hop = static_cast<int>(std::min(q, 1u << 20));
+  {
+    const uint32_t t = f + q_advance;
+    if (t < f) {
+      j += hop;
+      f = t;
+    } else {
+      j += hop + 1;
+      f = t + sf;
+    }
+  }
+  uint32_t left = whole_of(after) - whole_of(p) - 1;  // the bytes still to reach, after the one just written
+  int32_t before = data[cur];
+  while (left > 0) {
+    const uint32_t first = following(cur);
+    const uint32_t seg = std::min(left, loopend - first + 1);
+    scatter_changes<fresh>(changes, j, f, data + first, static_cast<int>(seg), before, gain, sf, q_advance, hop);
+    cur = first + seg - 1;
+    before = data[cur];
+    left -= seg;
+  }
+  last = gain * before;
+  return join(cur, fraction_of(after));
+}
+#endif
 
 // How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
 // written as changes (plain mono only), or as the first channel's changes.
@@ -392,6 +524,16 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   int32_t last = 0;  // changes: the value of the sample before
 
   int remaining = count;
+#if defined(__SSE2__)
+  if constexpr (changes) {
+    if (looping && whole_of(s) == 0 && s != 0 && whole_of(p) <= loopend && loopstart < loopend &&
+        loopend < 0x80000000u) {
+      p = change_looped<mode == put_mode::first_change>(acc, data, p, fraction_of(s), count, g0, last, loopstart,
+                                                        loopend);
+      remaining = 0;
+    }
+  }
+#endif
   while (remaining > 0) {
     if (s != 0) {
       // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
