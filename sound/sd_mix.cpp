@@ -23,7 +23,7 @@ constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bit
 constexpr int position_shift = 32;  // positions and steps are 32.32
 // The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
 // whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
-constexpr uint32_t changes_below_step = 0x80000000u;
+constexpr uint32_t changes_below_step = 0xC0000000u;
 constexpr int mix_max_samples = 32;
 constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call: 20480 mono samples, 10240 frames
 // The 8-bit output sits one bit lower than the 16-bit output (9, not 8): four channels at full scale
@@ -61,6 +61,11 @@ static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
 // The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
 static int32_t mix_changes32[mix_buffer_words];
+#if defined(__SSE2__)
+// The gained changes of one pass through a looping channel's loop, for loops of up to this many bytes.
+constexpr uint32_t mix_loop_changes = 1024;
+alignas(16) static int32_t mix_loop_diffs32[mix_loop_changes];
+#endif
 
 // Both flags start set, so the first take-over copies the position and the step as well.
 static void sd_mix_initchannel(mix_channel_record* ch) {
@@ -305,55 +310,74 @@ static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_
   _mm_store_si128(o + 3, _mm_unpackhi_epi16(l1, h1));
 }
 
-// The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following
-// a byte of value before; changes[j] is where the first one goes and f the fraction of the sample that
-// reaches it. The gained differences are taken 64 bytes at a time with vectors, so the loop that puts them
-// in their places has a load, an add and the carry test a byte. Leaves j and f past the last byte. next[-1]
-// must be readable (it is a byte of the sample's data; before may differ from it where a loop wrapped).
+// The gained differences of n bytes next[0 .. n - 1] that follow one another in the data, the first of them
+// following a byte of value before: out[k] = gain * (next[k] - next[k - 1]), out[0] from before. Sixteen at a
+// time with vectors while 16 bytes remain; next[-1] must be readable (a byte of the sample's data, which
+// differs from before where a loop wrapped).
+static inline void gained_differences(const int8_t* next, int n, int32_t before, int32_t gain, int32_t* out) {
+  int k = 0;
+  if (gain >= 0 && gain <= 32767) {
+    const __m128i gain16 = _mm_set1_epi16(static_cast<int16_t>(gain));
+    for (; k + 16 <= n; k += 16) byte_differences16(next + k, gain16, out + k);
+  }
+  for (; k < n; ++k) out[k] = gain * (next[k] - next[k - 1]);
+  if (n > 0) out[0] = gain * (next[0] - before);
+}
+
+// Puts n changes d[0 .. n - 1] of bytes that follow one another in the channel: changes[j] is where the first
+// one goes and f the fraction of the sample that reaches it (below the step sf); from there the next byte
+// comes q or q + 1 samples later, as the carry of f + q * sf tells. A load, an add and the carry test a byte.
+// Leaves j and f past the last byte.
 template <bool fresh>
-static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
-                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
-  alignas(16) int32_t diffs[64];
-  const bool vectors = gain >= 0 && gain <= 32767;
-  const __m128i gain16 = _mm_set1_epi16(static_cast<int16_t>(gain));
+static inline void put_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int32_t* d, int n, uint32_t sf,
+                               uint32_t q_advance, int hop) {
   ptrdiff_t at = j;
   uint32_t fr = f;
   const ptrdiff_t hop_less = hop, hop_more = static_cast<ptrdiff_t>(hop) + 1;
-  bool first = true;
-  while (n > 0) {
-    const int m = n < 64 ? n : 64;
-    int k = 0;
-    if (vectors)
-      for (; k + 16 <= m; k += 16) byte_differences16(next + k, gain16, diffs + k);
-    for (; k < m; ++k) diffs[k] = gain * (next[k] - next[k - 1]);
-    if (first) diffs[0] = gain * (next[0] - before);
-    first = false;
-    auto put_one = [&](int32_t d) {
-      if constexpr (fresh)
-        changes[at] = d;
-      else
-        changes[at] += d;
-      const uint32_t t = fr + q_advance;
-      if (t < fr) {
-        at += hop_less;
-        fr = t;
-      } else {
-        at += hop_more;
-        fr = t + sf;
-      }
-    };
-    for (k = 0; k + 4 <= m; k += 4) {
-      put_one(diffs[k]);
-      put_one(diffs[k + 1]);
-      put_one(diffs[k + 2]);
-      put_one(diffs[k + 3]);
+  auto put_one = [&](int32_t v) {
+    if constexpr (fresh)
+      changes[at] = v;
+    else
+      changes[at] += v;
+    const uint32_t t = fr + q_advance;
+    if (t < fr) {
+      at += hop_less;
+      fr = t;
+    } else {
+      at += hop_more;
+      fr = t + sf;
     }
-    for (; k < m; ++k) put_one(diffs[k]);
+  };
+  const int32_t* const end = d + n;
+  for (const int32_t* const end8 = d + (n & ~7); d != end8; d += 8) {
+    put_one(d[0]);
+    put_one(d[1]);
+    put_one(d[2]);
+    put_one(d[3]);
+    put_one(d[4]);
+    put_one(d[5]);
+    put_one(d[6]);
+    put_one(d[7]);
+  }
+  for (; d != end; ++d) put_one(*d);
+  j = at;
+  f = fr;
+}
+
+// The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following a
+// byte of value before, 256 bytes at a time (see gained_differences and put_changes).
+template <bool fresh>
+static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
+                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
+  alignas(16) int32_t diffs[256];
+  while (n > 0) {
+    const int m = n < 256 ? n : 256;
+    gained_differences(next, m, before, gain, diffs);
+    put_changes<fresh>(changes, j, f, diffs, m, sf, q_advance, hop);
+    before = next[m - 1];
     next += m;
     n -= m;
   }
-  j = at;
-  f = fr;
 }
 #endif
 
@@ -486,10 +510,22 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   }
   uint32_t left = whole_of(after) - whole_of(p) - 1;  // the bytes still to reach, after the one just written
   int32_t before = data[cur];
+  // Every pass through a short loop has the same changes: they are taken once, when the first whole pass
+  // begins, and put again on every pass after it.
+  const uint32_t body = loopend - loopstart;
+  bool body_known = false;
   while (left > 0) {
     const uint32_t first = following(cur);
     const uint32_t seg = std::min(left, loopend - first + 1);
-    scatter_changes<fresh>(changes, j, f, data + first, static_cast<int>(seg), before, gain, sf, q_advance, hop);
+    if (cur == loopend && body <= mix_loop_changes) {  // a whole pass, from the wrap on
+      if (!body_known) {
+        gained_differences(data + first, static_cast<int>(body), data[loopend], gain, mix_loop_diffs32);
+        body_known = true;
+      }
+      put_changes<fresh>(changes, j, f, mix_loop_diffs32, static_cast<int>(seg), sf, q_advance, hop);
+    } else {
+      scatter_changes<fresh>(changes, j, f, data + first, static_cast<int>(seg), before, gain, sf, q_advance, hop);
+    }
     cur = first + seg - 1;
     before = data[cur];
     left -= seg;
