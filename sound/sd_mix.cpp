@@ -292,15 +292,16 @@ static inline uint32_t divide_by_step(uint32_t x, uint32_t sf, uint32_t q) {
 
 #if defined(__SSE2__)
 // gain * (next[k] - next[k - 1]) for k = 0..15 into out, from two overlapping loads of 16 bytes: each byte
-// into a 16-bit lane of its own, sign and all, the differences there (at most 255) and their products with
+// into a 16-bit lane of its own, the differences there (at most 255) and their products with
 // the gain (below 2^15) as 32-bit words from the low and high halves of the 16-bit products.
 static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_t* out) {
-  const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-  const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next - 1));
-  const __m128i d0 = _mm_sub_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(cur, cur), 8),
-                                   _mm_srai_epi16(_mm_unpacklo_epi8(prev, prev), 8));
-  const __m128i d1 = _mm_sub_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(cur, cur), 8),
-                                   _mm_srai_epi16(_mm_unpackhi_epi8(prev, prev), 8));
+  // Flipping the top bit makes each byte its value plus 128, which widens with zeros; the 128s cancel.
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cur = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next)), top);
+  const __m128i prev = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next - 1)), top);
+  const __m128i d0 = _mm_sub_epi16(_mm_unpacklo_epi8(cur, zero), _mm_unpacklo_epi8(prev, zero));
+  const __m128i d1 = _mm_sub_epi16(_mm_unpackhi_epi8(cur, zero), _mm_unpackhi_epi8(prev, zero));
   const __m128i l0 = _mm_mullo_epi16(d0, gain16), h0 = _mm_mulhi_epi16(d0, gain16);
   const __m128i l1 = _mm_mullo_epi16(d1, gain16), h1 = _mm_mulhi_epi16(d1, gain16);
   __m128i* o = reinterpret_cast<__m128i*>(out);
@@ -794,6 +795,15 @@ static void rebuild_16(int32_t* changes, const int32_t* sums, int16_t* out, int 
 #endif
 #if defined(__SSE2__)
   __m128i carry = _mm_setzero_si128();
+  // Sixteen a round: the loop's own counting is shared by twice the samples.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
+    const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);
+    const __m128i c = running_sums<with_sums>(changes + i + 8, sums + i + 8, carry);
+    const __m128i d = running_sums<with_sums>(changes + i + 12, sums + i + 12, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packs_epi32(c, d));
+  }
   for (; i + 8 <= n; i += 8) {
     const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
     const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);
