@@ -512,24 +512,33 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   uint32_t left = whole_of(after) - whole_of(p) - 1;  // the bytes still to reach, after the one just written
   int32_t before = data[cur];
   // Every pass through a short loop has the same changes: they are taken once, when the first whole pass
-  // begins, and put again on every pass after it.
+  // begins, and repeated as far as this call reaches (up to the buffer), so that one put covers many passes.
   const uint32_t body = loopend - loopstart;
-  bool body_known = false;
+  uint32_t known = 0;  // changes of whole passes in mix_loop_diffs32
   while (left > 0) {
     const uint32_t first = following(cur);
-    const uint32_t seg = std::min(left, loopend - first + 1);
-    if (cur == loopend && body <= mix_loop_changes) {  // a whole pass, from the wrap on
-      if (!body_known) {
+    if (cur == loopend && body <= mix_loop_changes) {  // whole passes, from the wrap on
+      if (known == 0) {
         gained_differences(data + first, static_cast<int>(body), data[loopend], gain, mix_loop_diffs32);
-        body_known = true;
+        known = body;
+        const uint32_t want = std::min(left, mix_loop_changes / body * body);
+        while (known < want) {
+          const uint32_t more = std::min(known, want - known);
+          std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, more * sizeof *mix_loop_diffs32);
+          known += more;
+        }
       }
+      const uint32_t seg = std::min(left, known);
       put_changes<fresh>(changes, j, f, mix_loop_diffs32, static_cast<int>(seg), sf, q_advance, hop);
+      cur = first + (seg - 1) % body;
+      left -= seg;
     } else {
+      const uint32_t seg = std::min(left, loopend - first + 1);
       scatter_changes<fresh>(changes, j, f, data + first, static_cast<int>(seg), before, gain, sf, q_advance, hop);
+      cur = first + seg - 1;
+      left -= seg;
     }
-    cur = first + seg - 1;
     before = data[cur];
-    left -= seg;
   }
   last = gain * before;
   return join(cur, fraction_of(after));
