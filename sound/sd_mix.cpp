@@ -65,6 +65,9 @@ static int32_t mix_changes32[mix_buffer_words];
 // The gained changes of one pass through a looping channel's loop, for loops of up to this many bytes.
 constexpr uint32_t mix_loop_changes = 1024;
 alignas(16) static int32_t mix_loop_diffs32[mix_loop_changes];
+// The gained changes of a stretch of bytes, taken this many at a time.
+constexpr int mix_diff_words = 1024;
+alignas(16) static int32_t mix_diffs32[mix_diff_words];
 #endif
 
 // Both flags start set, so the first take-over copies the position and the step as well.
@@ -366,13 +369,13 @@ static inline void put_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, cons
 }
 
 // The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following a
-// byte of value before, 256 bytes at a time (see gained_differences and put_changes).
+// byte of value before, mix_diff_words bytes at a time (see gained_differences and put_changes).
 template <bool fresh>
 static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
                                    int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
-  alignas(16) int32_t diffs[256];
+  int32_t* const diffs = mix_diffs32;
   while (n > 0) {
-    const int m = n < 256 ? n : 256;
+    const int m = n < mix_diff_words ? n : mix_diff_words;
     gained_differences(next, m, before, gain, diffs);
     put_changes<fresh>(changes, j, f, diffs, m, sf, q_advance, hop);
     before = next[m - 1];
