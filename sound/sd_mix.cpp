@@ -21,8 +21,9 @@ constexpr int32_t main_volume_ceiling = 252;  // four times the driver's 1.0 (63
 constexpr int fraction_bits = 24;
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
-// The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
-// whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
+// The plain mono path writes a channel as changes while its step is below three quarters (this fraction,
+// with no whole part): a byte then lasts four samples in three or more, and one change a byte costs less
+// than one add a sample.
 constexpr uint32_t changes_below_step = 0xC0000000u;
 constexpr int mix_max_samples = 32;
 constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call: 20480 mono samples, 10240 frames
@@ -33,7 +34,9 @@ constexpr int eight_bit_shift = 9;
 // Machines without the vector forms (the console's ARM among them) take loop shapes that suit a conditional
 // add and a plain word store: a carry tested on its own, a quotient by multiplication. With SSE2 the compiler
 // vectorises the branch-free forms, which then count fewer instructions. The changes go out two bytes a
-// round on every machine, the first channel's stored: no vector form helps a loop over bytes.
+// round without vectors; with SSE2 their gained differences are taken sixteen bytes a vector beforehand,
+// and a looping channel's call is one stretch whose bytes wrap (change_looped). The interpolating mono
+// mixer takes eight samples a vector there (interpolate_blocks).
 #if defined(__SSE2__)
 constexpr bool scalar_loops = false;
 #else
