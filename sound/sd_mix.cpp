@@ -64,10 +64,10 @@ static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
 // The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
 static int32_t mix_changes32[mix_buffer_words];
-#if defined(__SSE2__)
-// The gained changes of one pass through a looping channel's loop, for loops of up to this many bytes.
+// The gained changes of whole passes through a looping channel's loop, for loops of up to this many bytes.
 constexpr uint32_t mix_loop_changes = 1024;
 alignas(16) static int32_t mix_loop_diffs32[mix_loop_changes];
+#if defined(__SSE2__)
 // The gained changes of a stretch of bytes, taken this many at a time.
 constexpr int mix_diff_words = 1024;
 alignas(16) static int32_t mix_diffs32[mix_diff_words];
@@ -317,16 +317,20 @@ static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_
   _mm_store_si128(o + 3, _mm_unpackhi_epi16(l1, h1));
 }
 
+#endif
+
 // The gained differences of n bytes next[0 .. n - 1] that follow one another in the data, the first of them
 // following a byte of value before: out[k] = gain * (next[k] - next[k - 1]), out[0] from before. Sixteen at a
 // time with vectors while 16 bytes remain; next[-1] must be readable (a byte of the sample's data, which
 // differs from before where a loop wrapped).
 static inline void gained_differences(const int8_t* next, int n, int32_t before, int32_t gain, int32_t* out) {
   int k = 0;
+#if defined(__SSE2__)
   if (gain >= 0 && gain <= 32767) {
     const __m128i gain16 = _mm_set1_epi16(static_cast<int16_t>(gain));
     for (; k + 16 <= n; k += 16) byte_differences16(next + k, gain16, out + k);
   }
+#endif
   for (; k < n; ++k) out[k] = gain * (next[k] - next[k - 1]);
   if (n > 0) out[0] = gain * (next[0] - before);
 }
@@ -371,6 +375,7 @@ static inline void put_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, cons
   f = fr;
 }
 
+#if defined(__SSE2__)
 // The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following a
 // byte of value before, mix_diff_words bytes at a time (see gained_differences and put_changes).
 template <bool fresh>
@@ -385,6 +390,39 @@ static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, 
     next += m;
     n -= m;
   }
+}
+#else
+// Without vectors the differences are taken in the loop that puts them, which keeps the byte before in a
+// register, takes two bytes a round and splits the carry test into its two outcomes.
+template <bool fresh>
+static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
+                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
+  ptrdiff_t at = j;
+  uint32_t fr = f;
+  const int hop_more = hop + 1;
+  auto change = [&](int32_t byte, int32_t prior) {
+    if constexpr (fresh)
+      changes[at] = gain * (byte - prior);
+    else
+      changes[at] += gain * (byte - prior);
+    const uint32_t t = fr + q_advance;
+    if (t < fr) {
+      at += hop;
+      fr = t;
+    } else {
+      at += hop_more;
+      fr = t + sf;
+    }
+  };
+  for (; n >= 2; n -= 2) {
+    const int32_t first = *next++;
+    change(first, before);
+    before = *next++;
+    change(before, first);
+  }
+  if (n > 0) change(*next, before);
+  j = at;
+  f = fr;
 }
 #endif
 
@@ -435,50 +473,18 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
     next_byte();
   }
   // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
+  // The run reaches whole_of(after) - whole_of(p) bytes after the first one, and one of them has just been
+  // written.
   if (j < end) {
-    // The loop keeps the byte before in a register and splits the carry test into its two outcomes. It
-    // takes two bytes a round, counted beforehand: the run reaches whole_of(after) - whole_of(p) bytes after
-    // the first one, and one of them has just been written.
-    int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
-    const int8_t* next = at;
-    const int hop_more = hop + 1;
-    auto change = [&](int32_t byte, int32_t before) {
-      if constexpr (fresh)
-        changes[j] = gain * (byte - before);
-      else
-        changes[j] += gain * (byte - before);
-      const uint32_t t = f + q_advance;
-      if (t < f) {
-        j += hop;
-        f = t;
-      } else {
-        j += hop_more;
-        f = t + sf;
-      }
-    };
-    int32_t before = at[-1];
-#if defined(__SSE2__)
-    if (bytes > 0) {
-      ptrdiff_t k = j;
-      scatter_changes<fresh>(changes, k, f, next, bytes, before, gain, sf, q_advance, hop);
-      next += bytes;
-      bytes = 0;
-    }
-#endif
-    for (; bytes >= 2; bytes -= 2) {
-      const int32_t first = *next++;
-      change(first, before);
-      before = *next++;
-      change(before, first);
-    }
-    if (bytes > 0) change(*next++, before);
-    at = next;
+    const int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
+    ptrdiff_t k = j;
+    scatter_changes<fresh>(changes, k, f, at, bytes, at[-1], gain, sf, q_advance, hop);
+    at += bytes;
   }
   last = gain * at[-1];
   return after;
 }
 
-#if defined(__SSE2__)
 // A looping channel's whole call as changes, at a step below one byte, from a position at or before loopend.
 // Such a step moves the position by one byte at most, so it meets the bound only by reaching loopend + 1,
 // which becomes loopstart + 1 with the fraction kept: the bytes then follow one another in the loop with the
@@ -491,7 +497,10 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   uint32_t cur = whole_of(p);  // the byte the last sample read
   uint32_t f = fraction_of(p);
   auto following = [&](uint32_t i) { return i == loopend ? loopstart + 1 : i + 1; };
-  const uint32_t stay = (UINT32_MAX - f) / sf;  // advances that keep the current byte
+  // Without a divide instruction both quotients come by multiplication, as in change_stretch.
+  const uint32_t known_q = scalar_loops ? bytes_per_wrap(sf) : 0;
+  // advances that keep the current byte
+  const uint32_t stay = scalar_loops ? divide_by_step(UINT32_MAX - f, sf, known_q) : (UINT32_MAX - f) / sf;
   if (stay >= static_cast<uint32_t>(run)) {
     write_change(changes, 0, gain * data[cur], last);
     return join(cur, fraction_of(after));
@@ -502,7 +511,7 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   cur = following(cur);
   write_change(changes, j, gain * data[cur], last);
   // From a fraction below sf the next byte comes after q or q + 1 samples, as in change_stretch.
-  const uint32_t q = UINT32_MAX / sf;
+  const uint32_t q = scalar_loops ? known_q : UINT32_MAX / sf;
   const uint32_t q_advance = q * sf;
   const int hop = static_cast<int>(std::min(q, 1u << 20));
   {
@@ -520,23 +529,32 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   // Every pass through a short loop has the same changes: they are taken once, when the first whole pass
   // begins, and repeated as far as this call reaches (up to the buffer), so that one put covers many passes.
   const uint32_t body = loopend - loopstart;
-  uint32_t known = 0;  // changes of whole passes in mix_loop_diffs32
+  uint32_t known = 0;  // changes of passes in mix_loop_diffs32
+  bool whole = true;   // and they are whole passes
   while (left > 0) {
     const uint32_t first = following(cur);
     if (cur == loopend && body <= mix_loop_changes) {  // whole passes, from the wrap on
       if (known == 0) {
         gained_differences(data + first, static_cast<int>(body), data[loopend], gain, mix_loop_diffs32);
+        // Whole passes copied from the passes before: as many as the call reaches or the buffer holds, or
+        // without a divide instruction, doubled while both allow it.
         known = body;
-        const uint32_t want = std::min(left, mix_loop_changes / body * body);
-        while (known < want) {
-          const uint32_t more = std::min(known, want - known);
-          std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, more * sizeof *mix_loop_diffs32);
-          known += more;
+        if constexpr (scalar_loops) {
+          for (; known < left && 2 * known <= mix_loop_changes; known *= 2)
+            std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, known * sizeof *mix_loop_diffs32);
+        } else {
+          const uint32_t want = std::min(left, mix_loop_changes / body * body);
+          for (uint32_t more; known < want; known += more) {
+            more = std::min(known, want - known);
+            std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, more * sizeof *mix_loop_diffs32);
+          }
+          whole = known % body == 0;
         }
       }
       const uint32_t seg = std::min(left, known);
       put_changes<fresh>(changes, j, f, mix_loop_diffs32, static_cast<int>(seg), sf, q_advance, hop);
-      cur = first + (seg - 1) % body;
+      // Whole passes end on loopend; only a call's last put can stop inside a pass.
+      cur = seg == known && whole ? loopend : first + (seg - 1) % body;
       left -= seg;
     } else {
       const uint32_t seg = std::min(left, loopend - first + 1);
@@ -549,7 +567,6 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   last = gain * before;
   return join(cur, fraction_of(after));
 }
-#endif
 
 // How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
 // written as changes (plain mono only), or as the first channel's changes.
@@ -576,7 +593,6 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   int32_t last = 0;  // changes: the value of the sample before
 
   int remaining = count;
-#if defined(__SSE2__)
   if constexpr (changes) {
     if (looping && whole_of(s) == 0 && s != 0 && whole_of(p) <= loopend && loopstart < loopend &&
         loopend < 0x80000000u) {
@@ -585,7 +601,6 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
       remaining = 0;
     }
   }
-#endif
   while (remaining > 0) {
     if (s != 0) {
       // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
