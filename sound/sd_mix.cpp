@@ -316,7 +316,6 @@ static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_
   _mm_store_si128(o + 2, _mm_unpacklo_epi16(l1, h1));
   _mm_store_si128(o + 3, _mm_unpackhi_epi16(l1, h1));
 }
-
 #endif
 
 // The gained differences of n bytes next[0 .. n - 1] that follow one another in the data, the first of them
@@ -499,7 +498,7 @@ static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, 
   auto following = [&](uint32_t i) { return i == loopend ? loopstart + 1 : i + 1; };
   // Without a divide instruction both quotients come by multiplication, as in change_stretch.
   const uint32_t known_q = scalar_loops ? bytes_per_wrap(sf) : 0;
-  // advances that keep the current byte
+  // Advances that keep the current byte.
   const uint32_t stay = scalar_loops ? divide_by_step(UINT32_MAX - f, sf, known_q) : (UINT32_MAX - f) / sf;
   if (stay >= static_cast<uint32_t>(run)) {
     write_change(changes, 0, gain * data[cur], last);
