@@ -21,9 +21,10 @@ constexpr int32_t main_volume_ceiling = 252;  // four times the driver's 1.0 (63
 constexpr int fraction_bits = 24;
 constexpr int weight_shift = 26;    // the interpolation weight is the top 6 bits of the position's fraction
 constexpr int position_shift = 32;  // positions and steps are 32.32
-// The plain mono path writes a channel as changes while its step is below one half (this fraction, with no
-// whole part): a byte then lasts two samples or more, and one change a byte costs less than one add a sample.
-constexpr uint32_t changes_below_step = 0x80000000u;
+// The plain mono path writes a channel as changes while its step is below three quarters (this fraction,
+// with no whole part): a byte then lasts four samples in three or more, and one change a byte costs less
+// than one add a sample.
+constexpr uint32_t changes_below_step = 0xC0000000u;
 constexpr int mix_max_samples = 32;
 constexpr int mix_buffer_words = 20480;  // accumulators of one mixing call: 20480 mono samples, 10240 frames
 // The 8-bit output sits one bit lower than the 16-bit output (9, not 8): four channels at full scale
@@ -33,7 +34,9 @@ constexpr int eight_bit_shift = 9;
 // Machines without the vector forms (the console's ARM among them) take loop shapes that suit a conditional
 // add and a plain word store: a carry tested on its own, a quotient by multiplication. With SSE2 the compiler
 // vectorises the branch-free forms, which then count fewer instructions. The changes go out two bytes a
-// round on every machine, the first channel's stored: no vector form helps a loop over bytes.
+// round without vectors; with SSE2 their gained differences are taken sixteen bytes a vector beforehand,
+// and a looping channel's call is one stretch whose bytes wrap (change_looped). The interpolating mono
+// mixer takes eight samples a vector there (interpolate_blocks).
 #if defined(__SSE2__)
 constexpr bool scalar_loops = false;
 #else
@@ -61,6 +64,14 @@ static int mix_activechannels = 4;
 static int32_t mix_buffer32[mix_buffer_words];
 // The plain mono path's sums as changes from one sample to the next; all zero between mixing calls.
 static int32_t mix_changes32[mix_buffer_words];
+// The gained changes of whole passes through a looping channel's loop, for loops of up to this many bytes.
+constexpr uint32_t mix_loop_changes = 1024;
+alignas(16) static int32_t mix_loop_diffs32[mix_loop_changes];
+#if defined(__SSE2__)
+// The gained changes of a stretch of bytes, taken this many at a time.
+constexpr int mix_diff_words = 1024;
+alignas(16) static int32_t mix_diffs32[mix_diff_words];
+#endif
 
 // Both flags start set, so the first take-over copies the position and the step as well.
 static void sd_mix_initchannel(mix_channel_record* ch) {
@@ -110,6 +121,67 @@ static inline void add_sample(int32_t* acc, const int8_t* at, uint32_t frac, int
   if constexpr (stereo) put<store>(acc + 1, contribution<interpolate>(at, frac, g1));
 }
 
+#if defined(__SSE2__)
+// The interpolating mono mixer eight samples at a time, at steps below one byte: the position's advance
+// stays scalar (an add and an add-with-carry a sample) and takes the two bytes under each sample as one
+// word into a vector; the weights come from four fractions a vector. Per sample, in 16-bit halves of one
+// 32-bit lane: the bytes (b0, b1) times the weights (63 - w, w) give (63 - w) * b0 and w * b1 exactly
+// (at most 63 * 128), and one multiply-add each with (gain, 0) and (0, gain) gives the two products of the
+// gained bytes, each then shifted on its own. Gives how many samples it mixed (a multiple of eight), with at
+// and f moved past them; a gain beyond 16 bits leaves every sample to the scalar loop.
+template <bool store>
+static inline int interpolate_blocks(int32_t* acc, const int8_t*& at, uint32_t& f, uint32_t sf, int run,
+                                     int32_t gain) {
+  if (run < 8 || gain < 0 || gain > 32767) return 0;
+  const __m128i first_gain = _mm_set1_epi32(gain);
+  const __m128i second_gain = _mm_set1_epi32(gain << 16);
+  const __m128i weight_top = _mm_set1_epi32(63);
+  const __m128i step8 = _mm_set1_epi32(static_cast<int>(8 * sf));
+  __m128i f0 = _mm_setr_epi32(static_cast<int>(f + sf), static_cast<int>(f + 2 * sf), static_cast<int>(f + 3 * sf),
+                              static_cast<int>(f + 4 * sf));
+  __m128i f1 = _mm_add_epi32(f0, _mm_set1_epi32(static_cast<int>(4 * sf)));
+  const int8_t* p = at;
+  uint32_t fr = f;
+  auto pair = [&] {
+    fr += sf;
+    p += fr < sf ? 1 : 0;
+    uint16_t w;
+    std::memcpy(&w, p, sizeof w);
+    return static_cast<int>(w);
+  };
+  auto four = [&](__m128i bytes, __m128i fracs, int32_t* out) {
+    const __m128i w = _mm_srli_epi32(fracs, weight_shift);
+    const __m128i weights = _mm_or_si128(_mm_slli_epi32(w, 16), _mm_xor_si128(w, weight_top));
+    const __m128i weighted = _mm_mullo_epi16(bytes, weights);
+    const __m128i b = _mm_srai_epi32(_mm_madd_epi16(weighted, first_gain), 6);
+    const __m128i a = _mm_srai_epi32(_mm_madd_epi16(weighted, second_gain), 6);
+    __m128i v = _mm_add_epi32(a, b);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    if constexpr (!store) v = _mm_add_epi32(v, _mm_loadu_si128(o));
+    _mm_storeu_si128(o, v);
+  };
+  int i = 0;
+  for (; i + 8 <= run; i += 8) {
+    __m128i v = _mm_cvtsi32_si128(pair());
+    v = _mm_insert_epi16(v, pair(), 1);
+    v = _mm_insert_epi16(v, pair(), 2);
+    v = _mm_insert_epi16(v, pair(), 3);
+    v = _mm_insert_epi16(v, pair(), 4);
+    v = _mm_insert_epi16(v, pair(), 5);
+    v = _mm_insert_epi16(v, pair(), 6);
+    v = _mm_insert_epi16(v, pair(), 7);
+    // Each byte into a 16-bit half of its own, sign and all: (b0, b1) of sample k in 32-bit lane k.
+    four(_mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8), f0, acc + i);
+    four(_mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8), f1, acc + i + 4);
+    f0 = _mm_add_epi32(f0, step8);
+    f1 = _mm_add_epi32(f1, step8);
+  }
+  at = p;
+  f = fr;
+  return i;
+}
+#endif
+
 // `run` samples that meet no bound, from p onwards; gives the position after them. Steps below one byte
 // (every usual period) keep the fraction in a 32-bit word and move a data pointer by its carry alone,
 // which is one add and one add-with-carry a sample on either a 64-bit or a 32-bit machine.
@@ -141,6 +213,15 @@ static inline uint64_t mix_stretch(int32_t* acc, const int8_t* data, uint64_t p,
         const int32_t w = static_cast<int32_t>(f >> weight_shift);
         put<store>(out, ((w * x) >> 6) + ((y63 - w * y) >> 6));
       };
+#if defined(__SSE2__)
+      i = interpolate_blocks<store>(acc, at, f, sf, run, g0);
+      acc += i;
+      if (i > 0) {
+        x = g0 * at[1];
+        y = g0 * at[0];
+        y63 = 63 * y;
+      }
+#endif
       for (; i + 4 <= run; i += 4) {
         sample(acc);
         sample(acc + 1);
@@ -215,6 +296,135 @@ static inline uint32_t divide_by_step(uint32_t x, uint32_t sf, uint32_t q) {
   return d;
 }
 
+#if defined(__SSE2__)
+// gain * (next[k] - next[k - 1]) for k = 0..15 into out, from two overlapping loads of 16 bytes: each byte
+// into a 16-bit lane of its own, the differences there (at most 255) and their products with
+// the gain (below 2^15) as 32-bit words from the low and high halves of the 16-bit products.
+static inline void byte_differences16(const int8_t* next, __m128i gain16, int32_t* out) {
+  // Flipping the top bit makes each byte its value plus 128, which widens with zeros; the 128s cancel.
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cur = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next)), top);
+  const __m128i prev = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next - 1)), top);
+  const __m128i d0 = _mm_sub_epi16(_mm_unpacklo_epi8(cur, zero), _mm_unpacklo_epi8(prev, zero));
+  const __m128i d1 = _mm_sub_epi16(_mm_unpackhi_epi8(cur, zero), _mm_unpackhi_epi8(prev, zero));
+  const __m128i l0 = _mm_mullo_epi16(d0, gain16), h0 = _mm_mulhi_epi16(d0, gain16);
+  const __m128i l1 = _mm_mullo_epi16(d1, gain16), h1 = _mm_mulhi_epi16(d1, gain16);
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_store_si128(o, _mm_unpacklo_epi16(l0, h0));
+  _mm_store_si128(o + 1, _mm_unpackhi_epi16(l0, h0));
+  _mm_store_si128(o + 2, _mm_unpacklo_epi16(l1, h1));
+  _mm_store_si128(o + 3, _mm_unpackhi_epi16(l1, h1));
+}
+#endif
+
+// The gained differences of n bytes next[0 .. n - 1] that follow one another in the data, the first of them
+// following a byte of value before: out[k] = gain * (next[k] - next[k - 1]), out[0] from before. Sixteen at a
+// time with vectors while 16 bytes remain; next[-1] must be readable (a byte of the sample's data, which
+// differs from before where a loop wrapped).
+static inline void gained_differences(const int8_t* next, int n, int32_t before, int32_t gain, int32_t* out) {
+  int k = 0;
+#if defined(__SSE2__)
+  if (gain >= 0 && gain <= 32767) {
+    const __m128i gain16 = _mm_set1_epi16(static_cast<int16_t>(gain));
+    for (; k + 16 <= n; k += 16) byte_differences16(next + k, gain16, out + k);
+  }
+#endif
+  for (; k < n; ++k) out[k] = gain * (next[k] - next[k - 1]);
+  if (n > 0) out[0] = gain * (next[0] - before);
+}
+
+// Puts n changes d[0 .. n - 1] of bytes that follow one another in the channel: changes[j] is where the first
+// one goes and f the fraction of the sample that reaches it (below the step sf); from there the next byte
+// comes q or q + 1 samples later, as the carry of f + q * sf tells. A load, an add and the carry test a byte.
+// Leaves j and f past the last byte.
+template <bool fresh>
+static inline void put_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int32_t* d, int n, uint32_t sf,
+                               uint32_t q_advance, int hop) {
+  ptrdiff_t at = j;
+  uint32_t fr = f;
+  const ptrdiff_t hop_less = hop, hop_more = static_cast<ptrdiff_t>(hop) + 1;
+  auto put_one = [&](int32_t v) {
+    if constexpr (fresh)
+      changes[at] = v;
+    else
+      changes[at] += v;
+    const uint32_t t = fr + q_advance;
+    if (t < fr) {
+      at += hop_less;
+      fr = t;
+    } else {
+      at += hop_more;
+      fr = t + sf;
+    }
+  };
+  const int32_t* const end = d + n;
+  for (const int32_t* const end8 = d + (n & ~7); d != end8; d += 8) {
+    put_one(d[0]);
+    put_one(d[1]);
+    put_one(d[2]);
+    put_one(d[3]);
+    put_one(d[4]);
+    put_one(d[5]);
+    put_one(d[6]);
+    put_one(d[7]);
+  }
+  for (; d != end; ++d) put_one(*d);
+  j = at;
+  f = fr;
+}
+
+#if defined(__SSE2__)
+// The changes of n bytes next[0 .. n - 1] that follow one another in the data, the first of them following a
+// byte of value before, mix_diff_words bytes at a time (see gained_differences and put_changes).
+template <bool fresh>
+static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
+                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
+  int32_t* const diffs = mix_diffs32;
+  while (n > 0) {
+    const int m = n < mix_diff_words ? n : mix_diff_words;
+    gained_differences(next, m, before, gain, diffs);
+    put_changes<fresh>(changes, j, f, diffs, m, sf, q_advance, hop);
+    before = next[m - 1];
+    next += m;
+    n -= m;
+  }
+}
+#else
+// Without vectors the differences are taken in the loop that puts them, which keeps the byte before in a
+// register, takes two bytes a round and splits the carry test into its two outcomes.
+template <bool fresh>
+static inline void scatter_changes(int32_t* changes, ptrdiff_t& j, uint32_t& f, const int8_t* next, int n,
+                                   int32_t before, int32_t gain, uint32_t sf, uint32_t q_advance, int hop) {
+  ptrdiff_t at = j;
+  uint32_t fr = f;
+  const int hop_more = hop + 1;
+  auto change = [&](int32_t byte, int32_t prior) {
+    if constexpr (fresh)
+      changes[at] = gain * (byte - prior);
+    else
+      changes[at] += gain * (byte - prior);
+    const uint32_t t = fr + q_advance;
+    if (t < fr) {
+      at += hop;
+      fr = t;
+    } else {
+      at += hop_more;
+      fr = t + sf;
+    }
+  };
+  for (; n >= 2; n -= 2) {
+    const int32_t first = *next++;
+    change(first, before);
+    before = *next++;
+    change(before, first);
+  }
+  if (n > 0) change(*next, before);
+  j = at;
+  f = fr;
+}
+#endif
+
 // `run` samples that meet no bound, from p onwards, written as changes into changes[0 .. run - 1]; gives the
 // position after them. `fresh`: no other channel has written changes in this call, so every entry that this
 // one reaches still holds 0 (a channel writes each entry once, in rising order) and a store does for an add.
@@ -262,39 +472,99 @@ static inline uint64_t change_stretch(int32_t* changes, const int8_t* data, uint
     next_byte();
   }
   // Every later run follows a run on the byte before, so its change is the gain times the bytes' difference.
+  // The run reaches whole_of(after) - whole_of(p) bytes after the first one, and one of them has just been
+  // written.
   if (j < end) {
-    // The loop keeps the byte before in a register and splits the carry test into its two outcomes. It
-    // takes two bytes a round, counted beforehand: the run reaches whole_of(after) - whole_of(p) bytes after
-    // the first one, and one of them has just been written.
-    int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
-    const int8_t* next = at;
-    const int hop_more = hop + 1;
-    auto change = [&](int32_t byte, int32_t before) {
-      if constexpr (fresh)
-        changes[j] = gain * (byte - before);
-      else
-        changes[j] += gain * (byte - before);
-      const uint32_t t = f + q_advance;
-      if (t < f) {
-        j += hop;
-        f = t;
-      } else {
-        j += hop_more;
-        f = t + sf;
-      }
-    };
-    int32_t before = at[-1];
-    for (; bytes >= 2; bytes -= 2) {
-      const int32_t first = *next++;
-      change(first, before);
-      before = *next++;
-      change(before, first);
-    }
-    if (bytes > 0) change(*next++, before);
-    at = next;
+    const int bytes = static_cast<int>(whole_of(after) - whole_of(p)) - 1;
+    ptrdiff_t k = j;
+    scatter_changes<fresh>(changes, k, f, at, bytes, at[-1], gain, sf, q_advance, hop);
+    at += bytes;
   }
   last = gain * at[-1];
   return after;
+}
+
+// A looping channel's whole call as changes, at a step below one byte, from a position at or before loopend.
+// Such a step moves the position by one byte at most, so it meets the bound only by reaching loopend + 1,
+// which becomes loopstart + 1 with the fraction kept: the bytes then follow one another in the loop with the
+// same timing as without it, and the call is one stretch whose bytes wrap. Gives the position after the run
+// (its byte inside the loop). Needs loopstart < loopend < 2^31, so that the unwrapped end does not wrap.
+template <bool fresh>
+static uint64_t change_looped(int32_t* changes, const int8_t* data, uint64_t p, uint32_t sf, int run, int32_t gain,
+                              int32_t& last, uint32_t loopstart, uint32_t loopend) {
+  const uint64_t after = p + static_cast<uint64_t>(run) * sf;
+  uint32_t cur = whole_of(p);  // the byte the last sample read
+  uint32_t f = fraction_of(p);
+  auto following = [&](uint32_t i) { return i == loopend ? loopstart + 1 : i + 1; };
+  // Without a divide instruction both quotients come by multiplication, as in change_stretch.
+  const uint32_t known_q = scalar_loops ? bytes_per_wrap(sf) : 0;
+  // Advances that keep the current byte.
+  const uint32_t stay = scalar_loops ? divide_by_step(UINT32_MAX - f, sf, known_q) : (UINT32_MAX - f) / sf;
+  if (stay >= static_cast<uint32_t>(run)) {
+    write_change(changes, 0, gain * data[cur], last);
+    return join(cur, fraction_of(after));
+  }
+  if (stay > 0) write_change(changes, 0, gain * data[cur], last);
+  ptrdiff_t j = stay;
+  f += (stay + 1) * sf;  // the carrying advance: f is now below sf
+  cur = following(cur);
+  write_change(changes, j, gain * data[cur], last);
+  // From a fraction below sf the next byte comes after q or q + 1 samples, as in change_stretch.
+  const uint32_t q = scalar_loops ? known_q : UINT32_MAX / sf;
+  const uint32_t q_advance = q * sf;
+  const int hop = static_cast<int>(std::min(q, 1u << 20));
+  {
+    const uint32_t t = f + q_advance;
+    if (t < f) {
+      j += hop;
+      f = t;
+    } else {
+      j += hop + 1;
+      f = t + sf;
+    }
+  }
+  uint32_t left = whole_of(after) - whole_of(p) - 1;  // the bytes still to reach, after the one just written
+  int32_t before = data[cur];
+  // Every pass through a short loop has the same changes: they are taken once, when the first whole pass
+  // begins, and repeated as far as this call reaches (up to the buffer), so that one put covers many passes.
+  const uint32_t body = loopend - loopstart;
+  uint32_t known = 0;  // changes of passes in mix_loop_diffs32
+  bool whole = true;   // and they are whole passes
+  while (left > 0) {
+    const uint32_t first = following(cur);
+    if (cur == loopend && body <= mix_loop_changes) {  // whole passes, from the wrap on
+      if (known == 0) {
+        gained_differences(data + first, static_cast<int>(body), data[loopend], gain, mix_loop_diffs32);
+        // Whole passes copied from the passes before: as many as the call reaches or the buffer holds, or
+        // without a divide instruction, doubled while both allow it.
+        known = body;
+        if constexpr (scalar_loops) {
+          for (; known < left && 2 * known <= mix_loop_changes; known *= 2)
+            std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, known * sizeof *mix_loop_diffs32);
+        } else {
+          const uint32_t want = std::min(left, mix_loop_changes / body * body);
+          for (uint32_t more; known < want; known += more) {
+            more = std::min(known, want - known);
+            std::memcpy(mix_loop_diffs32 + known, mix_loop_diffs32, more * sizeof *mix_loop_diffs32);
+          }
+          whole = known % body == 0;
+        }
+      }
+      const uint32_t seg = std::min(left, known);
+      put_changes<fresh>(changes, j, f, mix_loop_diffs32, static_cast<int>(seg), sf, q_advance, hop);
+      // Whole passes end on loopend; only a call's last put can stop inside a pass.
+      cur = seg == known && whole ? loopend : first + (seg - 1) % body;
+      left -= seg;
+    } else {
+      const uint32_t seg = std::min(left, loopend - first + 1);
+      scatter_changes<fresh>(changes, j, f, data + first, static_cast<int>(seg), before, gain, sf, q_advance, hop);
+      cur = first + seg - 1;
+      left -= seg;
+    }
+    before = data[cur];
+  }
+  last = gain * before;
+  return join(cur, fraction_of(after));
 }
 
 // How a mixer puts its values into the buffer: added to the sums, stored as the first channel's sums, or
@@ -322,6 +592,14 @@ static void mix_one_channel(mix_channel_record* ch, int32_t* acc, int count, int
   int32_t last = 0;  // changes: the value of the sample before
 
   int remaining = count;
+  if constexpr (changes) {
+    if (looping && whole_of(s) == 0 && s != 0 && whole_of(p) <= loopend && loopstart < loopend &&
+        loopend < 0x80000000u) {
+      p = change_looped<mode == put_mode::first_change>(acc, data, p, fraction_of(s), count, g0, last, loopstart,
+                                                        loopend);
+      remaining = 0;
+    }
+  }
   while (remaining > 0) {
     if (s != 0) {
       // Advances 1..n stay in range while p + n * s stays below the first position out of range. (A loop
@@ -546,6 +824,15 @@ static void rebuild_16(int32_t* changes, const int32_t* sums, int16_t* out, int 
 #endif
 #if defined(__SSE2__)
   __m128i carry = _mm_setzero_si128();
+  // Sixteen a round: the loop's own counting is shared by twice the samples.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
+    const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);
+    const __m128i c = running_sums<with_sums>(changes + i + 8, sums + i + 8, carry);
+    const __m128i d = running_sums<with_sums>(changes + i + 12, sums + i + 12, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packs_epi32(c, d));
+  }
   for (; i + 8 <= n; i += 8) {
     const __m128i a = running_sums<with_sums>(changes + i, sums + i, carry);
     const __m128i b = running_sums<with_sums>(changes + i + 4, sums + i + 4, carry);

@@ -164,9 +164,13 @@ struct SampleShape {
   int looping;
 };
 // Sample 1: loop inside the sample; 2: one-shot; 3: loop ending where the sample ends; 4: a two-byte loop;
-// 5: a tiny one-shot; 6: a long loop at the end.
+// 5: a tiny one-shot; 6: a long loop at the end; 7: a loop longer than the mixer keeps the changes of;
+// 8: a long one-shot; 9: a one-byte loop; 10: a loop of exactly the 1024 bytes the mixer keeps; 11: a
+// 32-byte loop, as a chip sound has.
 const SampleShape shapes[] = {
-    {0, 0, 0, 0}, {300, 100, 200, 1}, {64, 0, 0, 0}, {1000, 0, 1000, 1}, {50, 10, 12, 1}, {7, 0, 0, 0}, {2000, 1500, 2000, 1},
+    {0, 0, 0, 0},          {300, 100, 200, 1}, {64, 0, 0, 0},      {1000, 0, 1000, 1},
+    {50, 10, 12, 1},       {7, 0, 0, 0},       {2000, 1500, 2000, 1}, {4000, 100, 3700, 1},
+    {3000, 0, 0, 0},       {40, 20, 21, 1},    {1100, 75, 1099, 1}, {1524, 1490, 1522, 1},
 };
 
 struct Script {
@@ -263,6 +267,21 @@ std::vector<Script> scripts() {
     }
     ops.insert(ops.end(), {{Mix, 10240}, {Mix, 1}, {Mix, 7}, {Mix, 15}, {Mix, 17}, {Mix, 4099}});
     s.push_back({"32 channels, slow, fast and standing, long and odd counts", 44100, ops});
+  }
+  {
+    // Long stretches of bytes, and loops long, short, of one byte and of exactly the kept length, at steps
+    // from a fifth of a byte to just below one (below, at and above three quarters), entering their loops
+    // from before the loop start; the calls run over many passes and past any block of the vector forms.
+    std::vector<Op> ops = {{Act, 8}, {Main, 64}};
+    const int samples[] = {7, 8, 9, 10, 11, 11, 7, 10};
+    const int periods[] = {428, 109, 214, 106, 856, 82, 113, 300};
+    for (int c = 0; c < 8; ++c) {
+      auto v = voice(c, samples[c], 64 - 3 * c, c == 4 ? 1485 : 7 * c, periods[c], 32 * c);
+      ops.insert(ops.end(), v.begin(), v.end());
+    }
+    ops.insert(ops.end(), {{Mix, 2048}, {Mix, 10240}, {Mix, 7}, {Mix, 15}, {Sel, 3}, {Off, 70}, {Mix, 1000},
+                           {Sel, 5}, {Vol, 255}, {Main, 252}, {Mix, 10240}, {Sel, 1}, {Off, 0}, {Mix, 4099}});
+    s.push_back({"long stretches, short and long loops, steps up to one", 44100, ops});
   }
   {
     // A long run of operations drawn at random (fixed seed) over all samples, eight channels and every kind.
