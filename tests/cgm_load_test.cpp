@@ -21,13 +21,14 @@
 
 namespace {
 
-cgm_picture* load(const std::string& text) { return cgm_load_bytes(bytes_of(text), text.size()); }
+picture_ptr load(const std::string& text) { return picture_ptr(cgm_load_bytes(bytes_of(text), text.size())); }
 
 std::vector<cgm_prim*> prims(const cgm_picture* p) {
   std::vector<cgm_prim*> out;
   for (cgm_prim* q = p->prims; q; q = q->next) out.push_back(q);
   return out;
 }
+std::vector<cgm_prim*> prims(const picture_ptr& p) { return prims(p.get()); }
 
 std::vector<int32_t> verts(const cgm_prim* p) { return {p->vert, p->vert + 2 * p->nvert}; }
 
@@ -77,9 +78,9 @@ TEST(CgmLoad, FileEntryReadsWholeFilesAndSaysWhyNot) {
     // A load may read the clut that the one before left, so both start from the same one.
     uint32_t before[100];
     std::copy(clut, clut + 100, before);
-    cgm_picture* a = cgm_load(data_file(name).c_str());
+    picture_ptr a = picture_file(data_file(name));
     std::copy(before, before + 100, clut);
-    cgm_picture* b = cgm_load_bytes(bytes.data(), bytes.size());
+    picture_ptr b = picture_bytes(bytes);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(std::vector<uint32_t>(a->colors, a->colors + 200), std::vector<uint32_t>(b->colors, b->colors + 200));
@@ -165,10 +166,9 @@ TEST(CgmLoad, FileEntryTakesRegularFilesOnlyAndRefusesHugeOnesBySize) {
     EXPECT_EQ(drawing_errorstr, c.reason);
   }
   // The picture itself, with the same bytes in a file of its own size, loads.
-  cgm_picture* p = cgm_load(dir.sized("small.cgm", small_picture, std::strlen(small_picture)).c_str());
+  picture_ptr p = picture_file(dir.sized("small.cgm", small_picture, std::strlen(small_picture)));
   ASSERT_NE(p, nullptr) << cgm_errorstr;
   EXPECT_NE(p->prims, nullptr);
-  cgm_free(p);
 }
 
 // The limit itself: a file of exactly `limit` bytes is read; one more byte is refused, or with cut the first
@@ -207,7 +207,7 @@ TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
     for (int32_t i = 0; i < c.points; i++)
       text += " (" + std::to_string(static_cast<int32_t>(100000 * std::cos(i * 6.2831853 / c.points))) + "," +
               std::to_string(static_cast<int32_t>(100000 * std::sin(i * 6.2831853 / c.points))) + ")";
-    cgm_picture* p = load(text + "; line (0,0) (1,1);");
+    picture_ptr p = load(text + "; line (0,0) (1,1);");
     SCOPED_TRACE(std::string(c.kind) + " of " + std::to_string(c.points));
     if (!c.loads) {
       EXPECT_EQ(p, nullptr);
@@ -226,7 +226,7 @@ TEST(CgmLoad, ElementsBeyondThePointLimitAreRefused) {
 }
 
 TEST(CgmLoad, FirstColourTableFillsSlotsFromOneWhateverItsStart) {
-  cgm_picture* p = load("BEGMF 'a'; colrtable 0 255 0 0 0 255 0; ENDMF;");
+  picture_ptr p = load("BEGMF 'a'; colrtable 0 255 0 0 0 255 0; ENDMF;");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->colors[0], 0u);
   EXPECT_EQ(p->colors[1], 0xFF0000u);
@@ -255,14 +255,14 @@ TEST(CgmLoad, LaterColourTablesMatchTheHighestSlotOrAddOne) {
   for (const Case& c : cases) {
     std::string text = std::string("BEGMF 'a'; colrtable 1 255 0 0 0 255 0 0 0 255 255 255 255 0 255 0;\n") +
                        c.element + " fillcolr " + std::to_string(c.index) + "; polygon (0,0) (1,0) (0,1);";
-    cgm_picture* p = load(text);
+    picture_ptr p = load(text);
     ASSERT_NE(p, nullptr) << c.element;
     EXPECT_EQ(clut[c.index], c.slot) << c.element;
     EXPECT_EQ(p->ncolors, c.ncolors) << c.element;
     ASSERT_NE(p->prims, nullptr);
     EXPECT_EQ(p->prims->fill_color, c.slot) << c.element;
   }
-  cgm_picture* p = load("BEGMF 'a'; colrtable 1 10 20 30; colrtable 2 1 2 3;");
+  picture_ptr p = load("BEGMF 'a'; colrtable 1 10 20 30; colrtable 2 1 2 3;");
   EXPECT_EQ(p->colors[2], 0x010203u);
   EXPECT_EQ(p->colors[1], 0x0A141Eu);
 }
@@ -271,7 +271,7 @@ TEST(CgmLoad, ClutIsKeptAcrossLoadsAndRemapsWhenTheAttributeIsRead) {
   load("BEGMF 'a'; colrtable 1 1 1 1 2 2 2 3 3 3; colrtable 40 9 9 9;");
   EXPECT_EQ(clut[40], 4u);
   // The second picture uses index 40 without defining it: it gets what the first load left there.
-  cgm_picture* p = load(
+  picture_ptr p = load(
       "BEGMF 'b'; colrtable 1 5 5 5 6 6 6;\n"
       "fillcolr 40; linecolr 2; polygon (0,0) (1,0) (0,1);\n"
       "fillcolr 3; colrtable 3 7 7 7; polygon (0,0) (1,0) (0,1);\n"  // index 3 redefined after it was chosen
@@ -307,7 +307,7 @@ TEST(CgmLoad, WidthsAndFlags) {
       {"edgewidth -31;", "polygon", 3, -2},  // truncation toward zero
   };
   for (const Case& c : cases) {
-    cgm_picture* p = load(std::string("BEGMF 'w'; colrtable 1 0 0 0; ") + c.attributes + " " + c.element +
+    picture_ptr p = load(std::string("BEGMF 'w'; colrtable 1 0 0 0; ") + c.attributes + " " + c.element +
                           " (0,0) (10,0) (0,10);");
     ASSERT_NE(p->prims, nullptr) << c.attributes << c.element;
     EXPECT_EQ(p->prims->flags, c.flags) << c.attributes << " " << c.element;
@@ -317,7 +317,7 @@ TEST(CgmLoad, WidthsAndFlags) {
 }
 
 TEST(CgmLoad, PointListsRectAndTheClosingPoint) {
-  cgm_picture* p = load(
+  picture_ptr p = load(
       "BEGMF 'r'; colrtable 1 0 0 0;\n"
       "rect (0,0) (10,20);\n"
       "polygon (0,0) (10,0) (0,10) (0,0);\n"
@@ -340,7 +340,7 @@ TEST(CgmLoad, PointListsRectAndTheClosingPoint) {
 }
 
 TEST(CgmLoad, NormalisationAndTheBoxStart) {
-  cgm_picture* p = load(std::string("BEGMF 'n'; colrtable 1 0 0 0; ") + box + "polygon (0,0) (200,0) (200,100);");
+  picture_ptr p = load(std::string("BEGMF 'n'; colrtable 1 0 0 0; ") + box + "polygon (0,0) (200,0) (200,100);");
   std::vector<cgm_prim*> q = prims(p);
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(verts(q[0]), (std::vector<int32_t>{-65536, -32768, 65536, 32768}));
@@ -370,7 +370,7 @@ TEST(CgmLoad, NormalisationOfEveryPointFollowsTheRule) {
       ys.push_back(i % 2 ? 7 : 7 - side);
       text += " (" + std::to_string(xs.back()) + "," + std::to_string(ys.back()) + ")";
     }
-    cgm_picture* p = load(text + ";");
+    picture_ptr p = load(text + ";");
     ASSERT_NE(p, nullptr);
     int64_t lo_x = std::min<int64_t>(10000, xs.front()), hi_x = std::max<int64_t>(-10000, xs.back());
     int64_t lo_y = std::min<int64_t>(10000, 7 - side), hi_y = std::max<int64_t>(-10000, 7);
@@ -383,7 +383,7 @@ TEST(CgmLoad, NormalisationOfEveryPointFollowsTheRule) {
 }
 
 TEST(CgmLoad, BackgroundAndUnknownTokens) {
-  cgm_picture* p = load(
+  picture_ptr p = load(
       "BEGMF 'b'; mfdesc 'line polygon'; colrtable 1 0 0 0; backcolr 255 128 1;\n"
       "LINE (0,0) (1,1); Polygon (0,0) (1,1); linetype 1; % a comment %\nline (0,0) (1,1);");
   EXPECT_EQ(p->background, 0xFF8001u);
@@ -394,7 +394,7 @@ TEST(CgmLoad, InputBeyondTheLimitsStaysInsideTheTables) {
   // An element of 1500 points is kept whole.
   std::string big = "BEGMF 'big'; colrtable 1 0 0 0; line";
   for (int i = 0; i < 1500; i++) big += " (" + std::to_string(i) + "," + std::to_string(i % 7) + ")";
-  cgm_picture* p = load(big + ";");
+  picture_ptr p = load(big + ";");
   ASSERT_NE(p->prims, nullptr);
   EXPECT_EQ(p->prims->nvert, 1500);
   EXPECT_EQ(p->prims->vert[2 * 1499], (1499 - 749) * 65536 / 749);  // box 0..1499 by 0..6
@@ -457,7 +457,7 @@ TEST(CgmLoad, EndOfFileAnywhereKeepsWhatWasRead) {
       {"BEGMF 'e'; colrtable 1 1 2 3; colrtable 4 5", 1, 0, 0},
   };
   for (const Case& c : cases) {
-    cgm_picture* p = load(c.text);
+    picture_ptr p = load(c.text);
     ASSERT_NE(p, nullptr) << c.text;
     EXPECT_EQ(p->ncolors, c.ncolors) << c.text;
     std::vector<cgm_prim*> q = prims(p);
@@ -470,7 +470,7 @@ TEST(CgmLoad, EndOfFileAnywhereKeepsWhatWasRead) {
 
 TEST(CgmLoad, TextThatIsNoNumberIsPassedOver) {
   // A word in place of red is passed over and the triple starts again after it.
-  cgm_picture* p = load("BEGMF 'x'; colrtable 1 1 2 3 red 4 5 6 7 8 9;");
+  picture_ptr p = load("BEGMF 'x'; colrtable 1 1 2 3 red 4 5 6 7 8 9;");
   EXPECT_EQ(p->ncolors, 3);
   EXPECT_EQ(p->colors[2], (4u << 16) + (5u << 8) + 6u);
   EXPECT_EQ(p->colors[3], (7u << 16) + (8u << 8) + 9u);
@@ -486,7 +486,7 @@ TEST(CgmLoad, TextThatIsNoNumberIsPassedOver) {
 }
 
 TEST(CgmLoad, ScaleZeroLoads) {
-  cgm_picture* p = load("BEGMF 'z'; colrtable 1 0 0 0; polygon (5,5) (5,5) (5,5); line (5,5) (6,6);");
+  picture_ptr p = load("BEGMF 'z'; colrtable 1 0 0 0; polygon (5,5) (5,5) (5,5); line (5,5) (6,6);");
   std::vector<cgm_prim*> q = prims(p);
   ASSERT_EQ(q.size(), 2u);
   // The box is 5..6 on both axes: centre 5, scale (1 / 2) = 0, taken as 1.

@@ -10,6 +10,7 @@
 
 #include "cgm_soft.h"
 #include "fixed.h"
+#include "test_files.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::vector<cgm_prim*> prims(const cgm_picture* p) {
   for (cgm_prim* q = p->prims; q; q = q->next) out.push_back(q);
   return out;
 }
+std::vector<cgm_prim*> prims(const picture_ptr& p) { return prims(p.get()); }
 
 }  // namespace
 
@@ -48,7 +50,7 @@ TEST(CgmRealFiles, EveryPictureLoadsAndRenders) {
   std::vector<uint8_t> buffer(320 * 256);
   size_t with_prims = 0;
   for (const std::string& f : files) {
-    cgm_picture* p = cgm_load(f.c_str());
+    picture_ptr p = picture_file(f);
     ASSERT_NE(p, nullptr) << f;
     ASSERT_LE(p->ncolors, 199) << f;
     with_prims += p->prims != nullptr;
@@ -64,7 +66,7 @@ TEST(CgmRealFiles, EveryPictureLoadsAndRenders) {
       scale = s[0];
       shift_x = s[1];
       shift_y = s[2];
-      cgm_render(p, buffer.data(), placed);
+      cgm_render(p.get(), buffer.data(), placed);
     }
     for (size_t i = 64000; i < buffer.size(); i++) ASSERT_EQ(buffer[i], 0) << f;
   }
@@ -113,7 +115,7 @@ TEST(CgmRealFiles, HandCheckedDrawings) {
       {"planconcave_medium.cgm", 32, 0xFFFFFF, {{2, 1, 4, 2, 12, 1}, {1, 3, 4, 0, 12, 1}, {1, 3, 4, 0, 8, 1}}, 3},
   };
   for (const Case& c : cases) {
-    cgm_picture* p = cgm_load((dir + c.file).c_str());
+    picture_ptr p = picture_file(dir + c.file);
     ASSERT_NE(p, nullptr) << c.file;
     EXPECT_EQ(p->ncolors, c.ncolors) << c.file;
     EXPECT_EQ(p->background, c.background) << c.file;

@@ -32,4 +32,4 @@ for fig in DSP/mux Electronic/Schematic/Classic/simple_device-inch/buffer GUI/pb
   fig2dev -L cgm "$library/$fig.fig" "$work/checked/$(basename "$fig").cgm"
 done
 
-JR_CGM_FOLDER="$work" ASAN_OPTIONS=detect_leaks=0 timeout 240 ${JR_EMULATOR:-} "$program" --gtest_brief=1
+JR_CGM_FOLDER="$work" timeout 240 ${JR_EMULATOR:-} "$program" --gtest_brief=1

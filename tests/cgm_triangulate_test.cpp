@@ -17,6 +17,7 @@ std::vector<Points> triangulate(Points pts) {
   cgm_triangulate(&p, pts.data(), static_cast<int32_t>(pts.size() / 2));
   std::vector<Points> out;
   for (int32_t i = 0; i < p.ntri; i++) out.emplace_back(p.tri + 6 * i, p.tri + 6 * i + 6);
+  delete[] p.tri;  // the loader's own primitives give theirs back in cgm_free
   return out;
 }
 

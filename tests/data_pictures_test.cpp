@@ -14,6 +14,7 @@
 
 #include "cgm.h"
 #include "drawing.h"
+#include "test_files.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(DataPictures, TheLoaderKeepsEveryFillWithinTheBudget) {
   for (const picture_case& c : kPictures) {
     SCOPED_TRACE(c.name);
     parsed_picture expected = parse_picture(read_file(data_path(c.name)));
-    cgm_picture* p = cgm_load(data_path(c.name).c_str());
+    picture_ptr p = picture_file(data_path(c.name));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->ncolors, static_cast<int32_t>(expected.colours.size()));
     EXPECT_LE(p->ncolors, 100);
@@ -272,7 +273,7 @@ TEST(DataDrawings, TheLoaderKeepsEveryStrokeOnScreen) {
   for (const char* name : {"afrogirl.txt", "groovehero.txt"}) {
     SCOPED_TRACE(name);
     parsed_drawing expected = parse_drawing(read_file(data_path(name)));
-    line_drawing* d = drawing_load(data_path(name).c_str());
+    drawing_ptr d = drawing_file(data_path(name));
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->nstrokes, static_cast<int32_t>(expected.strokes.size()));
     for (int32_t i = 0; i < d->nstrokes; i++) {

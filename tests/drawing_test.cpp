@@ -15,9 +15,9 @@ namespace {
 
 using Buffer = std::vector<uint8_t>;
 
-line_drawing* load(const std::string& text) { return drawing_load_bytes(bytes_of(text), text.size()); }
+drawing_ptr load(const std::string& text) { return drawing_ptr(drawing_load_bytes(bytes_of(text), text.size())); }
 
-std::vector<int16_t> points(const line_drawing* d, int s) {
+std::vector<int16_t> points(const drawing_ptr& d, int s) {
   return {d->strokes[s], d->strokes[s] + 2 * d->lengths[s]};
 }
 
@@ -32,7 +32,7 @@ std::set<std::pair<int, int>> set_pixels(const Buffer& b) {
 }  // namespace
 
 TEST(Drawing, LoadHalvesAndLifts) {
-  line_drawing* d = load("2 100 400 300 400\n3 -3 -3 3 3 0 208\n1 5 5\n0\n-1\n7 1 1");
+  drawing_ptr d = load("2 100 400 300 400\n3 -3 -3 3 3 0 208\n1 5 5\n0\n-1\n7 1 1");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->nstrokes, 4);
   EXPECT_EQ(points(d, 0), (std::vector<int16_t>{50, 96, 150, 96}));
@@ -60,12 +60,12 @@ TEST(Drawing, TheReaderStopsAtItsLimitsAndKeepsWhatItRead) {
       {thousand, 1000, {}},
   };
   for (const Case& c : cases) {
-    line_drawing* d = load(c.text);
+    drawing_ptr d = load(c.text);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nstrokes, c.nstrokes) << c.text.substr(0, 40);
     for (size_t i = 0; i < c.lengths.size(); i++) EXPECT_EQ(d->lengths[i], c.lengths[i]) << c.text;
   }
-  line_drawing* d = load("2 1 x 2 3 4 -1");
+  drawing_ptr d = load("2 1 x 2 3 4 -1");
   EXPECT_EQ(points(d, 0), (std::vector<int16_t>{0, -103, 1, -102}));
 }
 
@@ -79,10 +79,10 @@ TEST(Drawing, FileEntryReadsWholeFilesAndSaysWhyNot) {
   for (const char* name : {"groovehero.txt", "afrogirl.txt"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes = file_bytes(data_file(name));
-    line_drawing* a = drawing_load(data_file(name).c_str());
+    drawing_ptr a = drawing_file(data_file(name));
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(drawing_errorstr, "");
-    line_drawing* b = drawing_load_bytes(bytes.data(), bytes.size());
+    drawing_ptr b(drawing_load_bytes(bytes.data(), bytes.size()));
     ASSERT_GT(a->nstrokes, 0);
     ASSERT_EQ(a->nstrokes, b->nstrokes);
     for (int32_t s = 0; s < a->nstrokes; s++) ASSERT_EQ(points(a, s), points(b, s)) << s;
@@ -90,9 +90,9 @@ TEST(Drawing, FileEntryReadsWholeFilesAndSaysWhyNot) {
 }
 
 TEST(Drawing, TheFileExampleDrawsTwoRows) {
-  line_drawing* d = load("2 100 400 300 400 -1");
+  drawing_ptr d = load("2 100 400 300 400 -1");
   Buffer b(320 * 256, 0);
-  drawing(b.data(), d, 0, 0, 0x105);
+  drawing(b.data(), d.get(), 0, 0, 0x105);
   std::set<std::pair<int, int>> want;
   for (int c = 13; c <= 38; c++) want.insert({c, 23}), want.insert({c, 24});
   EXPECT_EQ(set_pixels(b), want);
@@ -102,7 +102,7 @@ TEST(Drawing, TheFileExampleDrawsTwoRows) {
 TEST(Drawing, SegmentsAreNumberedAcrossStrokes) {
   // Strokes of 3 and 4 points (a 1-point and an empty stroke between them count nothing):
   // segments 0, 1 in the first, 2, 3, 4 in the second.
-  line_drawing* d = load("3 0 208 80 208 80 288 1 5 5 0 4 400 400 480 400 480 480 560 480 -1");
+  drawing_ptr d = load("3 0 208 80 208 80 288 1 5 5 0 4 400 400 480 400 480 480 560 480 -1");
   const int16_t* s0 = d->strokes[0];
   const int16_t* s1 = d->strokes[3];
   auto seg = [](Buffer& b, const int16_t* p, int k) { ceegm_line(b.data(), p[2 * k], p[2 * k + 1], p[2 * k + 2], p[2 * k + 3], 2, 1); };
@@ -120,7 +120,7 @@ TEST(Drawing, SegmentsAreNumberedAcrossStrokes) {
   };
   for (const Case& c : cases) {
     Buffer got(320 * 256, 0), want(320 * 256, 0);
-    drawing(got.data(), d, c.from, c.to, 1);
+    drawing(got.data(), d.get(), c.from, c.to, 1);
     for (const auto& s : c.segments) seg(want, s.first, s.second);
     EXPECT_EQ(got, want) << c.from << ".." << c.to;
   }

@@ -1,10 +1,15 @@
-// Test helpers for the loaders: the project's data files as bytes, and text as bytes for the byte entries.
+// Test helpers for the loaders: the project's data files as bytes, text as bytes for the byte entries, and
+// handles that give back what a load returned.
 #pragma once
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cgm.h"
+#include "drawing.h"
 
 // The file's bytes, read without the loaders' own reader; empty when it cannot be read.
 inline std::vector<uint8_t> file_bytes(const std::string& path) {
@@ -16,3 +21,26 @@ inline std::vector<uint8_t> file_bytes(const std::string& path) {
 inline std::string data_file(const std::string& name) { return std::string(JR_SOURCE_DIR) + "/data/" + name; }
 
 inline const uint8_t* bytes_of(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
+// A loaded picture, given back with cgm_free when the handle goes (the demo keeps its own for the whole run).
+struct picture_free {
+  void operator()(cgm_picture* p) const { cgm_free(p); }
+};
+using picture_ptr = std::unique_ptr<cgm_picture, picture_free>;
+
+// A loaded line drawing, its strokes and itself given back when the handle goes (the loader has no such call:
+// the demo keeps its drawings for the whole run).
+struct drawing_free {
+  void operator()(line_drawing* d) const {
+    for (int32_t i = 0; i < d->nstrokes; i++) delete[] d->strokes[i];
+    delete d;
+  }
+};
+using drawing_ptr = std::unique_ptr<line_drawing, drawing_free>;
+
+// The loaders' file and byte entries, the result owned.
+inline picture_ptr picture_file(const std::string& path) { return picture_ptr(cgm_load(path.c_str())); }
+inline picture_ptr picture_bytes(const std::vector<uint8_t>& bytes) {
+  return picture_ptr(cgm_load_bytes(bytes.data(), bytes.size()));
+}
+inline drawing_ptr drawing_file(const std::string& path) { return drawing_ptr(drawing_load(path.c_str())); }

@@ -42,8 +42,9 @@ run_suite() {  # build-dir, ctest label filter, cmake options...
 # up for playing alone.
 run_suite build "-L unit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TESTS=ON -DJR_BENCH=ON -DJR_WEB_TEST=ON
 (cd build && ctest --output-on-failure -j"$jobs" -LE unit)
-# The sanitizer builds skip the long whole-demo runs, which the plain build has already made.
-ASAN_OPTIONS=detect_leaks=0 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
+# The sanitizer builds skip the long whole-demo runs, which the plain build has already made. The ASan build
+# looks for leaks too: every test gives back what it loads.
+ASAN_OPTIONS=detect_leaks=1 run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DJR_SANITIZE=ON -DJR_BENCH=OFF
 run_suite build-tsan "-LE long" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJR_TSAN=ON -DJR_BENCH=OFF
 # clang: the tree builds warning-free with clang too (the long runs skipped); the fuzz targets, clang-only,
 # replay their seeds and each fuzz for 30 s with one process.
