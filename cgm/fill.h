@@ -9,11 +9,24 @@ using fill_half = uint16_t __attribute__((may_alias));
 using fill_word32 = uint32_t __attribute__((may_alias));
 
 // The bytes p .. end - 1, at least 4 of them, to the byte of w (which holds it in each of its bytes), for
-// machines that store words only at word boundaries: a byte and a halfword from each end bring both to a
-// boundary (with 4 bytes or more they never pass each other), and the words between go out as a jump into
-// a row of word stores, or through memset when there are more than 7. Every test is a conditional store
-// on ARM, with no loop whose round costs three instructions a byte.
+// machines that store words only at word boundaries. Up to 7 bytes go out as the first four and the last
+// four, one by one: fewer instructions than the alignment. Longer runs take a byte and a halfword from each
+// end, which brings both to a boundary (with 8 bytes or more they never pass each other), and the words
+// between go out as a jump into a row of word stores, or through memset when there are more than 7. Every
+// test is a conditional store on ARM, with no loop whose round costs three instructions a byte.
 inline void fill_run(uint8_t* p, uint8_t* end, uint32_t w) {
+  if (end - p < 8) {  // 4 to 7 bytes: the first four and the last four, overlapping
+    const auto c = static_cast<uint8_t>(w);
+    p[0] = c;
+    p[1] = c;
+    p[2] = c;
+    p[3] = c;
+    end[-4] = c;
+    end[-3] = c;
+    end[-2] = c;
+    end[-1] = c;
+    return;
+  }
   if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = static_cast<uint8_t>(w);
   if (reinterpret_cast<uintptr_t>(p) & 2) {
     *reinterpret_cast<fill_half*>(p) = static_cast<uint16_t>(w);
