@@ -209,6 +209,83 @@ template <bool XMajor>
   return line_short<false>(buffer, y0, x0, y1, x1, width, ink);
 }
 
+// A line of width W (1 or 2) whose every dot lies on the buffer, stepped a major pixel at a time as
+// line_pixels steps it; a0, a1 are the ends' major coordinates, n0, n1 their minor ones, and the ends differ.
+// False, drawing nothing, for a line with a dot off the buffer. Every step's minor coordinate lies between
+// the ends' (see line_in), so ends whose dots lie on the buffer bound every dot: the ends' major
+// coordinates in -2 .. 4 * major_limit + 1 and their minor ones n with pixel_of(n - back) in
+// 0 .. minor_limit - (W - 1). That also keeps every value far inside 32 bits.
+// The biased accumulator b = acc + (2 - back) * 2^14 gives a step's first dot as b >> 16: adding whole
+// units commutes with the shift of acc >> 14, and two shifts make one, so
+// b >> 16 = ((acc >> 14) - back + 2) >> 2 = pixel_of(c - back). The steps on one major pixel lie at most
+// 3 slopes apart, less than 2^16, so their first dots, which move one way, fall on the pixels of the first
+// and the last step's, at most one apart. A step puts its W dots on the W pixels from its first one: the
+// steps together cover the W pixels from each of those two, stored unconditionally (a pixel stored twice
+// gets the same colour).
+template <int32_t W, bool XMajor>
+[[gnu::always_inline]] static inline bool line_inside_in(uint8_t* buffer, int32_t a0, int32_t n0, int32_t a1,
+                                                         int32_t n1, uint8_t ink) {
+  constexpr int32_t major_limit = XMajor ? columns - 1 : rows - 1, minor_limit = XMajor ? rows - 1 : columns - 1;
+  constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
+  constexpr int32_t back = W == 1 ? 0 : 2 * W;
+  // pixel_of(n - back) >= 0 for n >= back - 2; pixel_of(n - back) + W - 1 <= minor_limit for
+  // n <= 4 * minor_limit + 1 + back - 4 * (W - 1).
+  constexpr uint32_t major_span = 4 * major_limit + 3, minor_low = back - 2,
+                     minor_span = 4 * minor_limit + 1 + back - 4 * (W - 1) - minor_low;
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(n0, n1);
+  }
+  if (static_cast<uint32_t>(a0 + 2) > major_span || static_cast<uint32_t>(a1 + 2) > major_span ||
+      static_cast<uint32_t>(n0 - minor_low) > minor_span || static_cast<uint32_t>(n1 - minor_low) > minor_span)
+    return false;
+  // Pointer-wide accumulators: a dot's offset needs no widening. Every value lies within 2^26.
+  const intptr_t length = a1 - a0;  // 1 (distinct ends) .. 4 * major_limit + 3, below small_divisor_limit
+  const intptr_t slope = divide_small((n1 - n0) * (1 << scale_shift), static_cast<int32_t>(length));
+  intptr_t b = static_cast<intptr_t>(n0) * (1 << scale_shift) + half_fraction + (2 - back) * (1 << scale_shift);
+  const int32_t major = pixel_of(a0), major_last = pixel_of(a1);
+  uint8_t* at = buffer + major * along;
+  // The dots of the steps with biased accumulators b_first and b_last on the major pixel at `at`.
+  auto put = [&](intptr_t b_first, intptr_t b_last) {
+    uint8_t* p = at + (b_first >> 16) * across;
+    uint8_t* q = at + (b_last >> 16) * across;
+    p[0] = ink;
+    q[0] = ink;
+    if constexpr (W == 2) {
+      p[across] = ink;
+      q[across] = ink;
+    }
+  };
+  if (major == major_last) {
+    put(b, b + length * slope);
+    return true;
+  }
+  const int32_t first_end = 4 * major + 1;  // the first pixel's last step
+  put(b, b + (first_end - a0) * slope);
+  b += (first_end + 1 - a0) * slope;
+  const intptr_t three = 3 * slope, four = 4 * slope;
+  uint8_t* const last_at = buffer + major_last * along;
+  for (at += along; at != last_at; at += along, b += four) put(b, b + three);
+  put(b, b + (a1 - (4 * major_last - 2)) * slope);  // the last pixel's steps 4 * major_last - 2 .. a1
+  return true;
+}
+
+// line_inside_in for the line's major axis.
+template <int32_t W>
+[[gnu::always_inline]] static inline bool line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                                      uint8_t ink) {
+  int32_t dx = x1 - x0, dy = y1 - y0;
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) return line_inside_in<W, true>(buffer, x0, y0, x1, y1, ink);
+  return line_inside_in<W, false>(buffer, y0, x0, y1, x1, ink);
+}
+
+// Widths 1 and 2 with every dot on the buffer take line_inside.
+[[gnu::always_inline]] static inline bool line_inside_any(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1,
+                                                          int32_t y1, int32_t width, uint8_t ink) {
+  if (width == 1) return line_inside<1>(buffer, x0, y0, x1, y1, ink);
+  return width == 2 && line_inside<2>(buffer, x0, y0, x1, y1, ink);
+}
+
 // Ends within 2^16 quarter pixels of 0 and widths below 2^12 step in 32 bits.
 static bool line_narrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
   constexpr int32_t narrow = 1 << 16;
@@ -232,15 +309,26 @@ bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t 
          line_tiny(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
-  auto ink = static_cast<uint8_t>(colour);
+bool cgm_line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                     int32_t colour) {
+  return line_inside_any(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
+}
+
+// cgm_line_steps for the lines line_inside leaves.
+[[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                           int32_t width, uint8_t ink) {
   if (line_narrow(x0, y0, x1, y1, width)) {
     if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   } else {
     line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
   }
+}
+
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  if (width <= 0) return;
+  auto ink = static_cast<uint8_t>(colour);
+  if (!line_inside_any(buffer, x0, y0, x1, y1, width, ink)) line_outside(buffer, x0, y0, x1, y1, width, ink);
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
