@@ -314,9 +314,21 @@ bool cgm_line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_
   return line_inside_any(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
 }
 
+// Whether every dot of the line lies off the buffer by its ends alone: a dot's coordinate on either axis lies
+// between the ends' or, across a thick line, at most 2 * width beyond them (the minor coordinates of the
+// steps lie between the ends', see line_in).
+static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
+  const int64_t reach = 2 * static_cast<int64_t>(width);
+  auto beside = [reach](int64_t a, int64_t b, int32_t limit) {
+    return (a > b ? a : b) + reach < -2 || (a < b ? a : b) - reach > 4 * limit + 1;
+  };
+  return beside(x0, x1, columns - 1) || beside(y0, y1, rows - 1);
+}
+
 // cgm_line_steps for the lines line_inside leaves.
 [[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                            int32_t width, uint8_t ink) {
+  if (line_beside(x0, y0, x1, y1, width)) return;
   if (line_narrow(x0, y0, x1, y1, width)) {
     if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   } else {

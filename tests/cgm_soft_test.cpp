@@ -401,19 +401,26 @@ TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
 // on the last quarter pixels that still round onto it or the first ones that do not.
 TEST(CgmSoft, LineShortCutsFillWhatTheGeneralStepsFill) {
   using path = bool (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+  path steps = [](uint8_t* b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
+    cgm_line_steps(b, x0, y0, x1, y1, width, colour);
+    return true;
+  };
   struct Case {
     const char* name;
     path draw;
     int32_t reach;      // the ends lie up to this many quarter pixels apart on each axis
     int32_t widest;     // widths 1 .. widest
     bool edges;         // some ends exactly at the edges
+    int32_t band;       // above 0: every coordinate within this many quarter pixels of an edge of its axis
     int minimum_taken;  // of 20000 lines
   };
   const Case cases[] = {
-      {"tiny", cgm_line_tiny, 8, 9, false, 10000},  // most lines this short lie on one or two major pixels
-      {"inside, short", cgm_line_inside, 8, 3, true, 9000},
-      {"inside, long", cgm_line_inside, 700, 3, true, 3000},
-      {"inside, mid", cgm_line_inside, 60, 2, true, 13000},
+      {"tiny", cgm_line_tiny, 8, 9, false, 0, 10000},  // most lines this short lie on one or two major pixels
+      {"inside, short", cgm_line_inside, 8, 3, true, 0, 9000},
+      {"inside, long", cgm_line_inside, 700, 3, true, 0, 3000},
+      {"inside, mid", cgm_line_inside, 60, 2, true, 0, 13000},
+      // Lines beside the buffer are passed over by their ends; those that reach it are not.
+      {"steps, by the edges", steps, 0, 9, false, 60, 19000},
   };
   const int32_t edge_x[] = {-3, -2, -1, 0, 1, 2, 3, 1275, 1276, 1277, 1278, 1279},
                 edge_y[] = {-3, -2, -1, 0, 1, 2, 3, 795, 796, 797, 798, 799};
@@ -430,6 +437,13 @@ TEST(CgmSoft, LineShortCutsFillWhatTheGeneralStepsFill) {
         if (pick % 4 == 0) x0 = edge_x[(pick >> 2) % 12];
         if (pick % 8 == 1) y1 = edge_y[(pick >> 3) % 12];
         if (pick % 16 == 2) x1 = edge_x[(pick >> 4) % 12], y0 = edge_y[(pick >> 8) % 12];
+      }
+      if (c.band > 0) {
+        auto around = [&](int32_t last) {
+          int32_t off = in_range(seed, -c.band, c.band);
+          return next_random(seed) & 0x100 ? -2 + off : last + off;
+        };
+        x0 = around(1277), x1 = around(1277), y0 = around(797), y1 = around(797);
       }
       if (x0 == x1 && y0 == y1) continue;
       std::fill(shortcut.begin(), shortcut.end(), 0);
