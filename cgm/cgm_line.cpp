@@ -210,11 +210,11 @@ template <bool XMajor>
 }
 
 // A line of width W (1 or 2) whose every dot lies on the buffer, stepped a major pixel at a time as
-// line_pixels steps it; a0, a1 are the ends' major coordinates, n0, n1 their minor ones, and the ends differ.
-// False, drawing nothing, for a line with a dot off the buffer. Every step's minor coordinate lies between
-// the ends' (see line_in), so ends whose dots lie on the buffer bound every dot: the ends' major
-// coordinates in -2 .. 4 * major_limit + 1 and their minor ones n with pixel_of(n - back) in
-// 0 .. minor_limit - (W - 1). That also keeps every value far inside 32 bits.
+// line_pixels steps it; a0, a1 are the ends' major coordinates, n0, n1 their minor ones, the ends differ and
+// round onto the buffer (ends_on_buffer). False, drawing nothing, for a line with a dot off the buffer.
+// Every step's minor coordinate c lies between the ends' (see line_in) and its major one too, so the ends
+// bound every dot: width 1 puts its dot at c, width 2 its two at c - 4 and c, on the buffer for ends' minor
+// coordinates from 2 on (pixel_of(c - 4) = pixel_of(c) - 1).
 // The biased accumulator b = acc + (2 - back) * 2^14 gives a step's first dot as b >> 16: adding whole
 // units commutes with the shift of acc >> 14, and two shifts make one, so
 // b >> 16 = ((acc >> 14) - back + 2) >> 2 = pixel_of(c - back). The steps on one major pixel lie at most
@@ -225,22 +225,17 @@ template <bool XMajor>
 template <int32_t W, bool XMajor>
 [[gnu::always_inline]] static inline bool line_inside_in(uint8_t* buffer, int32_t a0, int32_t n0, int32_t a1,
                                                          int32_t n1, uint8_t ink) {
-  constexpr int32_t major_limit = XMajor ? columns - 1 : rows - 1, minor_limit = XMajor ? rows - 1 : columns - 1;
   constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
   constexpr int32_t back = W == 1 ? 0 : 2 * W;
-  // pixel_of(n - back) >= 0 for n >= back - 2; pixel_of(n - back) + W - 1 <= minor_limit for
-  // n <= 4 * minor_limit + 1 + back - 4 * (W - 1).
-  constexpr uint32_t major_span = 4 * major_limit + 3, minor_low = back - 2,
-                     minor_span = 4 * minor_limit + 1 + back - 4 * (W - 1) - minor_low;
+  if constexpr (W == 2) {
+    if (n0 < 2 || n1 < 2) return false;
+  }
   if (a0 > a1) {
     std::swap(a0, a1);
     std::swap(n0, n1);
   }
-  if (static_cast<uint32_t>(a0 + 2) > major_span || static_cast<uint32_t>(a1 + 2) > major_span ||
-      static_cast<uint32_t>(n0 - minor_low) > minor_span || static_cast<uint32_t>(n1 - minor_low) > minor_span)
-    return false;
   // Pointer-wide accumulators: a dot's offset needs no widening. Every value lies within 2^26.
-  const intptr_t length = a1 - a0;  // 1 (distinct ends) .. 4 * major_limit + 3, below small_divisor_limit
+  const intptr_t length = a1 - a0;  // 1 (distinct ends) .. 4 * 319 + 3, below small_divisor_limit
   const intptr_t slope = divide_small((n1 - n0) * (1 << scale_shift), static_cast<int32_t>(length));
   intptr_t b = static_cast<intptr_t>(n0) * (1 << scale_shift) + half_fraction + (2 - back) * (1 << scale_shift);
   const int32_t major = pixel_of(a0), major_last = pixel_of(a1);
@@ -279,9 +274,17 @@ template <int32_t W>
   return line_inside_in<W, false>(buffer, y0, x0, y1, x1, ink);
 }
 
+// Whether both ends round onto the buffer: -2 <= x <= 4 * 319 + 1 and -2 <= y <= 4 * 199 + 1.
+static inline bool ends_on_buffer(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  constexpr uint32_t x_span = 4 * columns, y_span = 4 * rows;  // x + 2 below x_span
+  return static_cast<uint32_t>(x0 + 2) < x_span && static_cast<uint32_t>(x1 + 2) < x_span &&
+         static_cast<uint32_t>(y0 + 2) < y_span && static_cast<uint32_t>(y1 + 2) < y_span;
+}
+
 // Widths 1 and 2 with every dot on the buffer take line_inside.
 [[gnu::always_inline]] static inline bool line_inside_any(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1,
                                                           int32_t y1, int32_t width, uint8_t ink) {
+  if (!ends_on_buffer(x0, y0, x1, y1)) return false;
   if (width == 1) return line_inside<1>(buffer, x0, y0, x1, y1, ink);
   return width == 2 && line_inside<2>(buffer, x0, y0, x1, y1, ink);
 }
@@ -328,7 +331,7 @@ static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
 // cgm_line_steps for the lines line_inside leaves.
 [[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                            int32_t width, uint8_t ink) {
-  if (line_beside(x0, y0, x1, y1, width)) return;
+  if (width <= 0 || line_beside(x0, y0, x1, y1, width)) return;
   if (line_narrow(x0, y0, x1, y1, width)) {
     if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   } else {
@@ -336,11 +339,16 @@ static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
   }
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
+// cgm_line_steps, inlined in cgm_line as well: most lines take line_inside without a further call.
+[[gnu::always_inline]] static inline void line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1,
+                                                     int32_t y1, int32_t width, int32_t colour) {
   auto ink = static_cast<uint8_t>(colour);
   if (!line_inside_any(buffer, x0, y0, x1, y1, width, ink)) line_outside(buffer, x0, y0, x1, y1, width, ink);
+}
+
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  line_steps(buffer, x0, y0, x1, y1, width, colour);
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
@@ -348,5 +356,5 @@ void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     cgm_dot(buffer, x0, y0, colour);  // one dot, whatever the width
     return;
   }
-  cgm_line_steps(buffer, x0, y0, x1, y1, width, colour);
+  line_steps(buffer, x0, y0, x1, y1, width, colour);
 }
