@@ -209,6 +209,20 @@ template <bool XMajor>
   return line_short<false>(buffer, y0, x0, y1, x1, width, ink);
 }
 
+// The dots of the steps with biased accumulators b_first and b_last (see line_inside_in) on the major pixel
+// at `at`.
+template <int32_t W, int32_t Across>
+[[gnu::always_inline]] static inline void put_dots(uint8_t* at, intptr_t b_first, intptr_t b_last, uint8_t ink) {
+  uint8_t* p = at + (b_first >> 16) * Across;
+  uint8_t* q = at + (b_last >> 16) * Across;
+  p[0] = ink;
+  q[0] = ink;
+  if constexpr (W == 2) {
+    p[Across] = ink;
+    q[Across] = ink;
+  }
+}
+
 // A line of width W (1 or 2) whose every dot lies on the buffer, stepped a major pixel at a time as
 // line_pixels steps it; a0, a1 are the ends' major coordinates, n0, n1 their minor ones, the ends differ and
 // round onto the buffer (ends_on_buffer). False, drawing nothing, for a line with a dot off the buffer.
@@ -240,28 +254,18 @@ template <int32_t W, bool XMajor>
   intptr_t b = static_cast<intptr_t>(n0) * (1 << scale_shift) + half_fraction + (2 - back) * (1 << scale_shift);
   const int32_t major = pixel_of(a0), major_last = pixel_of(a1);
   uint8_t* at = buffer + major * along;
-  // The dots of the steps with biased accumulators b_first and b_last on the major pixel at `at`.
-  auto put = [&](intptr_t b_first, intptr_t b_last) {
-    uint8_t* p = at + (b_first >> 16) * across;
-    uint8_t* q = at + (b_last >> 16) * across;
-    p[0] = ink;
-    q[0] = ink;
-    if constexpr (W == 2) {
-      p[across] = ink;
-      q[across] = ink;
-    }
-  };
   if (major == major_last) {
-    put(b, b + length * slope);
+    put_dots<W, across>(at, b, b + length * slope, ink);
     return true;
   }
   const int32_t first_end = 4 * major + 1;  // the first pixel's last step
-  put(b, b + (first_end - a0) * slope);
+  put_dots<W, across>(at, b, b + (first_end - a0) * slope, ink);
   b += (first_end + 1 - a0) * slope;
   const intptr_t three = 3 * slope, four = 4 * slope;
   uint8_t* const last_at = buffer + major_last * along;
-  for (at += along; at != last_at; at += along, b += four) put(b, b + three);
-  put(b, b + (a1 - (4 * major_last - 2)) * slope);  // the last pixel's steps 4 * major_last - 2 .. a1
+  for (at += along; at != last_at; at += along, b += four) put_dots<W, across>(at, b, b + three, ink);
+  // The last pixel's steps 4 * major_last - 2 .. a1.
+  put_dots<W, across>(at, b, b + (a1 - (4 * major_last - 2)) * slope, ink);
   return true;
 }
 
