@@ -280,9 +280,9 @@ template <int32_t W>
 
 // Whether both ends round onto the buffer: -2 <= x <= 4 * 319 + 1 and -2 <= y <= 4 * 199 + 1.
 static inline bool ends_on_buffer(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  constexpr uint32_t x_span = 4 * columns, y_span = 4 * rows;  // x + 2 below x_span
-  return static_cast<uint32_t>(x0 + 2) < x_span && static_cast<uint32_t>(x1 + 2) < x_span &&
-         static_cast<uint32_t>(y0 + 2) < y_span && static_cast<uint32_t>(y1 + 2) < y_span;
+  // v + 2 below 4 * count, wrapped to 32 bits unsigned: a v below -2 wraps far above.
+  auto on = [](int32_t v, int32_t count) { return static_cast<uint32_t>(v) + 2u < static_cast<uint32_t>(4 * count); };
+  return on(x0, columns) && on(x1, columns) && on(y0, rows) && on(y1, rows);
 }
 
 // Widths 1 and 2 with every dot on the buffer take line_inside.
@@ -324,10 +324,11 @@ bool cgm_line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_
 // Whether every dot of the line lies off the buffer by its ends alone: a dot's coordinate on either axis lies
 // between the ends' or, across a thick line, at most 2 * width beyond them (the minor coordinates of the
 // steps lie between the ends', see line_in).
-static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
-  const int64_t reach = 2 * static_cast<int64_t>(width);
-  auto beside = [reach](int64_t a, int64_t b, int32_t limit) {
-    return (a > b ? a : b) + reach < -2 || (a < b ? a : b) - reach > 4 * limit + 1;
+// Width 1 or more; the reach 2 * width in T, which holds every sum below: 32 bits for widths below 2^12.
+template <typename T>
+static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, T reach) {
+  auto beside = [reach](int32_t a, int32_t b, int32_t limit) {
+    return (a > b ? a : b) < -2 - reach || (a < b ? a : b) > 4 * limit + 1 + reach;
   };
   return beside(x0, x1, columns - 1) || beside(y0, y1, rows - 1);
 }
@@ -335,7 +336,10 @@ static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
 // cgm_line_steps for the lines line_inside leaves.
 [[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                            int32_t width, uint8_t ink) {
-  if (width <= 0 || line_beside(x0, y0, x1, y1, width)) return;
+  if (width <= 0) return;
+  if (width < (1 << 12) ? line_beside<int32_t>(x0, y0, x1, y1, 2 * width)
+                        : line_beside<int64_t>(x0, y0, x1, y1, 2 * static_cast<int64_t>(width)))
+    return;
   if (line_narrow(x0, y0, x1, y1, width)) {
     if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
   } else {
