@@ -419,6 +419,10 @@ TEST(CgmSoft, LineShortCutsFillWhatTheGeneralStepsFill) {
       {"inside, short", cgm_line_inside, 8, 3, true, 0, 9000},
       {"inside, long", cgm_line_inside, 700, 3, true, 0, 3000},
       {"inside, mid", cgm_line_inside, 60, 2, true, 0, 13000},
+      {"clipped, short", cgm_line_clipped, 8, 3, true, 0, 12000},
+      {"clipped, long", cgm_line_clipped, 3000, 3, true, 0, 12000},
+      {"clipped, by the edges", cgm_line_clipped, 0, 3, false, 60, 12000},
+      {"clipped, far", cgm_line_clipped, 1 << 17, 3, false, 0, 2500},
       // Lines beside the buffer are passed over by their ends; those that reach it are not.
       {"steps, by the edges", steps, 0, 9, false, 60, 19000},
   };
@@ -479,4 +483,8 @@ TEST(CgmSoft, LineShortCutsFillWhatTheGeneralStepsFill) {
     EXPECT_EQ(cgm_line_inside(b.data(), c.x0, c.y0, c.x1, c.y1, c.width, 7), c.taken)
         << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " w" << c.width;
   }
+  // The clipped path takes widths 1 and 2 with ends within 2^16 quarter pixels of 0.
+  EXPECT_TRUE(cgm_line_clipped(b.data(), -65535, 0, 65535, 800, 2, 7));
+  EXPECT_FALSE(cgm_line_clipped(b.data(), -65536, 0, 640, 400, 1, 7));
+  EXPECT_FALSE(cgm_line_clipped(b.data(), 0, 40, 40, 40, 3, 7));
 }
