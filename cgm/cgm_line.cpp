@@ -287,7 +287,18 @@ template <int32_t W, bool XMajor, bool Clip>
   b += (first_end + 1 - first) * slope;
   const intptr_t three = 3 * slope, four = 4 * slope;
   uint8_t* const last_at = buffer + major_last * along;
-  for (at += along; at != last_at; at += along, b += four) put(at, b, b + three, ink);
+  // The full pixels between, two a round.
+  at += along;
+  const intptr_t seven = 7 * slope, eight = 8 * slope;
+  for (; last_at - at >= 2 * along; at += 2 * along, b += eight) {
+    put(at, b, b + three, ink);
+    put(at + along, b + four, b + seven, ink);
+  }
+  if (at != last_at) {
+    put(at, b, b + three, ink);
+    at += along;
+    b += four;
+  }
   put(at, b, b + (last - (4 * major_last - 2)) * slope, ink);  // the last pixel's steps 4 * major_last - 2 ..
   return true;
 }
