@@ -263,7 +263,6 @@ template <int32_t W, bool XMajor, bool Clip>
     std::swap(a0, a1);
     std::swap(n0, n1);
   }
-  // Pointer-wide accumulators: a dot's offset needs no widening.
   const int32_t rise = (n1 - n0) * (1 << scale_shift);
   // The length is 1 (distinct ends) .. 4 * 319 + 3 without Clip, below small_divisor_limit.
   const intptr_t slope = Clip ? divide_truncating(rise, a1 - a0) : divide_small(rise, a1 - a0);
@@ -273,6 +272,7 @@ template <int32_t W, bool XMajor, bool Clip>
     if (last > 4 * major_limit + 1) last = 4 * major_limit + 1;
     if (first > last) return true;
   }
+  // Pointer-wide accumulators: a dot's offset needs no widening.
   intptr_t b = static_cast<intptr_t>(n0) * (1 << scale_shift) + half_fraction + (2 - back) * (1 << scale_shift) +
                (first - a0) * slope;
   const int32_t major = pixel_of(first), major_last = pixel_of(last);
@@ -299,7 +299,7 @@ template <int32_t W, bool XMajor, bool Clip>
     at += along;
     b += four;
   }
-  put(at, b, b + (last - (4 * major_last - 2)) * slope, ink);  // the last pixel's steps 4 * major_last - 2 ..
+  put(at, b, b + (last - (4 * major_last - 2)) * slope, ink);  // the last pixel's steps, from 4 * major_last - 2
   return true;
 }
 
@@ -375,7 +375,8 @@ static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, T reach)
   return beside(x0, x1, columns - 1) || beside(y0, y1, rows - 1);
 }
 
-// cgm_line_steps for the lines line_inside leaves.
+// cgm_line_steps for the lines line_inside leaves: those beside the buffer draw nothing, widths 1 and 2 take
+// the clipped line_inside, the rest the tiny or the general steps.
 [[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                            int32_t width, uint8_t ink) {
   if (width <= 0) return;
