@@ -209,6 +209,124 @@ template <bool XMajor>
   return line_short<false>(buffer, y0, x0, y1, x1, width, ink);
 }
 
+// The dots of the steps with biased accumulators b_first and b_last (see line_inside_in) on the major pixel
+// at `at`; with Clip only those whose minor pixel lies in 0 .. MinorLimit.
+template <int32_t W, int32_t Across, int32_t MinorLimit, bool Clip>
+[[gnu::always_inline]] static inline void put_dots(uint8_t* at, intptr_t b_first, intptr_t b_last, uint8_t ink) {
+  const intptr_t p = b_first >> 16, q = b_last >> 16;
+  if constexpr (Clip) {
+    auto dot = [at, ink](intptr_t r) {
+      if (static_cast<uintptr_t>(r) <= static_cast<uintptr_t>(MinorLimit)) at[r * Across] = ink;
+    };
+    dot(p);
+    dot(q);
+    if constexpr (W == 2) {
+      dot(p + 1);
+      dot(q + 1);
+    }
+  } else {
+    at[p * Across] = ink;
+    at[q * Across] = ink;
+    if constexpr (W == 2) {
+      at[(p + 1) * Across] = ink;
+      at[(q + 1) * Across] = ink;
+    }
+  }
+}
+
+// A line of width W (1 or 2) stepped a major pixel at a time as line_pixels steps it; a0, a1 are the ends'
+// major coordinates, n0, n1 their minor ones, and the ends differ.
+// Without Clip the ends round onto the buffer (ends_on_buffer), and the result is false, drawing nothing,
+// for a line with a dot off it. Every step's minor coordinate c lies between the ends' (see line_in) and its
+// major one too, so the ends bound every dot: width 1 puts its dot at c, width 2 its two at c - 4 and c, on
+// the buffer for ends' minor coordinates from 2 on (pixel_of(c - 4) = pixel_of(c) - 1).
+// With Clip the ends lie within 2^16 of 0 (line_narrow): the steps run over the major coordinates that round
+// onto the buffer, from the accumulator line_in starts them with, and each dot is tested across; every value
+// stays within 2^31 as in line_in<int32_t>. The result is then true.
+// The biased accumulator b = acc + (2 - back) * 2^14 gives a step's first dot as b >> 16: adding whole
+// units commutes with the shift of acc >> 14, and two shifts make one, so
+// b >> 16 = ((acc >> 14) - back + 2) >> 2 = pixel_of(c - back). The steps on one major pixel lie at most
+// 3 slopes apart, less than 2^16, so their first dots, which move one way, fall on the pixels of the first
+// and the last step's, at most one apart. A step puts its W dots on the W pixels from its first one: the
+// steps together cover the W pixels from each of those two, stored unconditionally (a pixel stored twice
+// gets the same colour).
+template <int32_t W, bool XMajor, bool Clip>
+[[gnu::always_inline]] static inline bool line_inside_in(uint8_t* buffer, int32_t a0, int32_t n0, int32_t a1,
+                                                         int32_t n1, uint8_t ink) {
+  constexpr int32_t major_limit = XMajor ? columns - 1 : rows - 1, minor_limit = XMajor ? rows - 1 : columns - 1;
+  constexpr int32_t along = XMajor ? 1 : columns, across = XMajor ? columns : 1;
+  constexpr int32_t back = W == 1 ? 0 : 2 * W;
+  if constexpr (W == 2 && !Clip) {
+    if (n0 < 2 || n1 < 2) return false;
+  }
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(n0, n1);
+  }
+  const int32_t rise = (n1 - n0) * (1 << scale_shift);
+  // The length is 1 (distinct ends) .. 4 * 319 + 3 without Clip, below small_divisor_limit.
+  const intptr_t slope = Clip ? divide_truncating(rise, a1 - a0) : divide_small(rise, a1 - a0);
+  int32_t first = a0, last = a1;
+  if constexpr (Clip) {
+    if (first < -2) first = -2;
+    if (last > 4 * major_limit + 1) last = 4 * major_limit + 1;
+    if (first > last) return true;
+  }
+  // Pointer-wide accumulators: a dot's offset needs no widening.
+  intptr_t b = static_cast<intptr_t>(n0) * (1 << scale_shift) + half_fraction + (2 - back) * (1 << scale_shift) +
+               (first - a0) * slope;
+  const int32_t major = pixel_of(first), major_last = pixel_of(last);
+  uint8_t* at = buffer + major * along;
+  auto put = put_dots<W, across, minor_limit, Clip>;
+  if (major == major_last) {
+    put(at, b, b + (last - first) * slope, ink);
+    return true;
+  }
+  const int32_t first_end = 4 * major + 1;  // the first pixel's last step
+  put(at, b, b + (first_end - first) * slope, ink);
+  b += (first_end + 1 - first) * slope;
+  const intptr_t three = 3 * slope, four = 4 * slope;
+  uint8_t* const last_at = buffer + major_last * along;
+  // The full pixels between, two a round.
+  at += along;
+  const intptr_t seven = 7 * slope, eight = 8 * slope;
+  for (; last_at - at >= 2 * along; at += 2 * along, b += eight) {
+    put(at, b, b + three, ink);
+    put(at + along, b + four, b + seven, ink);
+  }
+  if (at != last_at) {
+    put(at, b, b + three, ink);
+    at += along;
+    b += four;
+  }
+  put(at, b, b + (last - (4 * major_last - 2)) * slope, ink);  // the last pixel's steps, from 4 * major_last - 2
+  return true;
+}
+
+// line_inside_in for the line's major axis.
+template <int32_t W, bool Clip>
+[[gnu::always_inline]] static inline bool line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                                      uint8_t ink) {
+  int32_t dx = x1 - x0, dy = y1 - y0;
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) return line_inside_in<W, true, Clip>(buffer, x0, y0, x1, y1, ink);
+  return line_inside_in<W, false, Clip>(buffer, y0, x0, y1, x1, ink);
+}
+
+// Whether both ends round onto the buffer: -2 <= x <= 4 * 319 + 1 and -2 <= y <= 4 * 199 + 1.
+static inline bool ends_on_buffer(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  // v + 2 below 4 * count, wrapped to 32 bits unsigned: a v below -2 wraps far above.
+  auto on = [](int32_t v, int32_t count) { return static_cast<uint32_t>(v) + 2u < static_cast<uint32_t>(4 * count); };
+  return on(x0, columns) && on(x1, columns) && on(y0, rows) && on(y1, rows);
+}
+
+// Widths 1 and 2 with every dot on the buffer take line_inside.
+[[gnu::always_inline]] static inline bool line_inside_any(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1,
+                                                          int32_t y1, int32_t width, uint8_t ink) {
+  if (!ends_on_buffer(x0, y0, x1, y1)) return false;
+  if (width == 1) return line_inside<1, false>(buffer, x0, y0, x1, y1, ink);
+  return width == 2 && line_inside<2, false>(buffer, x0, y0, x1, y1, ink);
+}
+
 // Ends within 2^16 quarter pixels of 0 and widths below 2^12 step in 32 bits.
 static bool line_narrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
   constexpr int32_t narrow = 1 << 16;
@@ -232,15 +350,62 @@ bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t 
          line_tiny(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
 }
 
-void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                    int32_t colour) {
-  if (width <= 0) return;
+bool cgm_line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                     int32_t colour) {
+  return line_inside_any(buffer, x0, y0, x1, y1, width, static_cast<uint8_t>(colour));
+}
+
+bool cgm_line_clipped(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                      int32_t colour) {
+  if (width < 1 || width > 2 || !line_narrow(x0, y0, x1, y1, width)) return false;
   auto ink = static_cast<uint8_t>(colour);
+  if (width == 1) return line_inside<1, true>(buffer, x0, y0, x1, y1, ink);
+  return line_inside<2, true>(buffer, x0, y0, x1, y1, ink);
+}
+
+// Whether every dot of the line lies off the buffer by its ends alone: a dot's coordinate on either axis lies
+// between the ends' or, across a thick line, at most 2 * width beyond them (the minor coordinates of the
+// steps lie between the ends', see line_in).
+// Width 1 or more; the reach 2 * width in T, which holds every sum below: 32 bits for widths below 2^12.
+template <typename T>
+static bool line_beside(int32_t x0, int32_t y0, int32_t x1, int32_t y1, T reach) {
+  auto beside = [reach](int32_t a, int32_t b, int32_t limit) {
+    return (a > b ? a : b) < -2 - reach || (a < b ? a : b) > 4 * limit + 1 + reach;
+  };
+  return beside(x0, x1, columns - 1) || beside(y0, y1, rows - 1);
+}
+
+// cgm_line_steps for the lines line_inside leaves: those beside the buffer draw nothing, widths 1 and 2 take
+// the clipped line_inside, the rest the tiny or the general steps.
+[[gnu::noinline]] static void line_outside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                           int32_t width, uint8_t ink) {
+  if (width <= 0) return;
+  if (width < (1 << 12) ? line_beside<int32_t>(x0, y0, x1, y1, 2 * width)
+                        : line_beside<int64_t>(x0, y0, x1, y1, 2 * static_cast<int64_t>(width)))
+    return;
   if (line_narrow(x0, y0, x1, y1, width)) {
-    if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+    if (width == 1) {
+      line_inside<1, true>(buffer, x0, y0, x1, y1, ink);
+    } else if (width == 2) {
+      line_inside<2, true>(buffer, x0, y0, x1, y1, ink);
+    } else if (!line_tiny(buffer, x0, y0, x1, y1, width, ink)) {
+      line_in<int32_t>(buffer, x0, y0, x1, y1, width, ink);
+    }
   } else {
     line_in<int64_t>(buffer, x0, y0, x1, y1, width, ink);
   }
+}
+
+// cgm_line_steps, inlined in cgm_line as well: most lines take line_inside without a further call.
+[[gnu::always_inline]] static inline void line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1,
+                                                     int32_t y1, int32_t width, int32_t colour) {
+  auto ink = static_cast<uint8_t>(colour);
+  if (!line_inside_any(buffer, x0, y0, x1, y1, width, ink)) line_outside(buffer, x0, y0, x1, y1, width, ink);
+}
+
+void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                    int32_t colour) {
+  line_steps(buffer, x0, y0, x1, y1, width, colour);
 }
 
 void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
@@ -248,5 +413,5 @@ void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     cgm_dot(buffer, x0, y0, colour);  // one dot, whatever the width
     return;
   }
-  cgm_line_steps(buffer, x0, y0, x1, y1, width, colour);
+  line_steps(buffer, x0, y0, x1, y1, width, colour);
 }

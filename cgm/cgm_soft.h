@@ -26,8 +26,14 @@ void cgm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // The stepping that cgm_line and the line drawings share: the endpoints must differ; width <= 0 draws nothing.
 void cgm_line_steps(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
                     int32_t colour);
-// cgm_line_steps's two ways, apart for the tests: the tiny one takes only lines whose ends fall on one
-// pixel of the major axis or two neighbouring ones (true when it took the line), the general one every line.
+// cgm_line_steps's ways, apart for the tests: the inside one takes only lines of width 1 or 2 whose every dot
+// lies on the buffer, the clipped one lines of width 1 or 2 with ends within 2^16 quarter pixels of 0, the
+// tiny one only lines whose ends fall on one pixel of the major axis or two neighbouring ones (each true when
+// it took the line), the general one every line.
+bool cgm_line_inside(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                     int32_t colour);
+bool cgm_line_clipped(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+                      int32_t colour);
 bool cgm_line_tiny(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour);
 void cgm_line_general(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
                       int32_t colour);

@@ -427,31 +427,95 @@ TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
   }
 }
 
-TEST(CgmSoft, TinyLinesFillWhatTheGeneralStepsFill) {
-  uint32_t seed = 777;
-  int taken = 0;
-  Buffer tiny = blank(), general = blank();
-  for (int i = 0; i < 20000; i++) {
-    // Ends up to 8 quarter pixels apart, around and across every edge of the buffer; widths 1 to 9.
-    int32_t x0 = in_range(seed, -24, 1304), y0 = in_range(seed, -24, 824);
-    int32_t x1 = x0 + in_range(seed, -8, 8), y1 = y0 + in_range(seed, -8, 8);
-    int32_t width = in_range(seed, 1, 9);
-    if (x0 == x1 && y0 == y1) continue;
-    std::fill(tiny.begin(), tiny.end(), 0);
-    std::fill(general.begin(), general.end(), 0);
-    if (!cgm_line_tiny(tiny.data(), x0, y0, x1, y1, width, 7)) {
-      ASSERT_EQ(tiny, general) << "a line the tiny path leaves must stay undrawn";
-      continue;
+// The short cuts of the line stepping against the general steps: each either leaves the buffer untouched or
+// fills what the general steps fill. Ends lie around and across every edge of the buffer, a quarter of them
+// on the last quarter pixels that still round onto it or the first ones that do not.
+TEST(CgmSoft, LineShortCutsFillWhatTheGeneralStepsFill) {
+  using path = bool (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+  path steps = [](uint8_t* b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t colour) {
+    cgm_line_steps(b, x0, y0, x1, y1, width, colour);
+    return true;
+  };
+  struct Case {
+    const char* name;
+    path draw;
+    int32_t reach;      // the ends lie up to this many quarter pixels apart on each axis
+    int32_t widest;     // widths 1 .. widest
+    bool edges;         // some ends exactly at the edges
+    int32_t band;       // above 0: every coordinate within this many quarter pixels of an edge of its axis
+    int minimum_taken;  // of 20000 lines
+  };
+  const Case cases[] = {
+      {"tiny", cgm_line_tiny, 8, 9, false, 0, 10000},  // most lines this short lie on one or two major pixels
+      {"inside, short", cgm_line_inside, 8, 3, true, 0, 9000},
+      {"inside, long", cgm_line_inside, 700, 3, true, 0, 3000},
+      {"inside, mid", cgm_line_inside, 60, 2, true, 0, 13000},
+      {"clipped, short", cgm_line_clipped, 8, 3, true, 0, 12000},
+      {"clipped, long", cgm_line_clipped, 3000, 3, true, 0, 12000},
+      {"clipped, by the edges", cgm_line_clipped, 0, 3, false, 60, 12000},
+      {"clipped, far", cgm_line_clipped, 1 << 17, 3, false, 0, 2500},
+      // Lines beside the buffer are passed over by their ends; those that reach it are not.
+      {"steps, by the edges", steps, 0, 9, false, 60, 19000},
+  };
+  const int32_t edge_x[] = {-3, -2, -1, 0, 1, 2, 3, 1275, 1276, 1277, 1278, 1279},
+                edge_y[] = {-3, -2, -1, 0, 1, 2, 3, 795, 796, 797, 798, 799};
+  for (const Case& c : cases) {
+    uint32_t seed = 777;
+    int taken = 0;
+    Buffer shortcut = blank(), general = blank();
+    for (int i = 0; i < 20000; i++) {
+      int32_t x0 = in_range(seed, -24, 1304), y0 = in_range(seed, -24, 824);
+      int32_t x1 = x0 + in_range(seed, -c.reach, c.reach), y1 = y0 + in_range(seed, -c.reach, c.reach);
+      int32_t width = in_range(seed, 1, c.widest);
+      if (c.edges) {
+        uint32_t pick = next_random(seed) >> 8;
+        if (pick % 4 == 0) x0 = edge_x[(pick >> 2) % 12];
+        if (pick % 8 == 1) y1 = edge_y[(pick >> 3) % 12];
+        if (pick % 16 == 2) x1 = edge_x[(pick >> 4) % 12], y0 = edge_y[(pick >> 8) % 12];
+      }
+      if (c.band > 0) {
+        auto around = [&](int32_t last) {
+          int32_t off = in_range(seed, -c.band, c.band);
+          return next_random(seed) & 0x100 ? -2 + off : last + off;
+        };
+        x0 = around(1277), x1 = around(1277), y0 = around(797), y1 = around(797);
+      }
+      if (x0 == x1 && y0 == y1) continue;
+      std::fill(shortcut.begin(), shortcut.end(), 0);
+      std::fill(general.begin(), general.end(), 0);
+      if (!c.draw(shortcut.data(), x0, y0, x1, y1, width, 7)) {
+        ASSERT_EQ(shortcut, general) << c.name << ": a line the short cut leaves must stay undrawn";
+        continue;
+      }
+      taken++;
+      cgm_line_general(general.data(), x0, y0, x1, y1, width, 7);
+      ASSERT_EQ(shortcut, general) << c.name << ": line " << x0 << "," << y0 << " " << x1 << "," << y1 << " w"
+                                   << width;
     }
-    taken++;
-    cgm_line_general(general.data(), x0, y0, x1, y1, width, 7);
-    ASSERT_EQ(tiny, general) << "line " << x0 << "," << y0 << " " << x1 << "," << y1 << " w" << width;
+    EXPECT_GT(taken, c.minimum_taken) << c.name;
   }
-  EXPECT_GT(taken, 10000);  // most lines this short lie on one or two major pixels
   // Major pixels 0 and 2 apart: the tiny path takes the first and leaves the second.
   Buffer b = blank();
   EXPECT_TRUE(cgm_line_tiny(b.data(), 40, 40, 41, 40, 1, 7));
   EXPECT_TRUE(cgm_line_tiny(b.data(), 41, 40, 45, 42, 1, 7));
   EXPECT_FALSE(cgm_line_tiny(b.data(), 41, 40, 50, 40, 1, 7));
   EXPECT_FALSE(cgm_line_tiny(b.data(), 40, 4000000, 41, 4000000, 1, 7));  // wide ends: the 64-bit steps
+  // The inside path takes widths 1 and 2 whose every dot lies on the buffer, and nothing else.
+  struct Inside {
+    int32_t x0, y0, x1, y1, width;
+    bool taken;
+  };
+  const Inside inside[] = {
+      {-2, -2, 4 * 319 + 1, 4 * 199 + 1, 1, true}, {-3, 0, 40, 0, 1, false},   {0, 0, 40, 4 * 199 + 2, 1, false},
+      {-2, 2, 4 * 319 + 1, 797, 2, true},            {0, 1, 40, 40, 2, false},   {0, 40, 40, 40, 3, false},
+      {4 * 319 + 2, 40, 0, 40, 2, false},           {40, 40, 41, 40, 2, true}, {40, 40, 40, 41, 1, true},
+  };
+  for (const Inside& c : inside) {
+    EXPECT_EQ(cgm_line_inside(b.data(), c.x0, c.y0, c.x1, c.y1, c.width, 7), c.taken)
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " w" << c.width;
+  }
+  // The clipped path takes widths 1 and 2 with ends within 2^16 quarter pixels of 0.
+  EXPECT_TRUE(cgm_line_clipped(b.data(), -65535, 0, 65535, 800, 2, 7));
+  EXPECT_FALSE(cgm_line_clipped(b.data(), -65536, 0, 640, 400, 1, 7));
+  EXPECT_FALSE(cgm_line_clipped(b.data(), 0, 40, 40, 40, 3, 7));
 }
