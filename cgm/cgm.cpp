@@ -204,6 +204,21 @@ static void add_primitive(cgm_prim**& tail, const char* kind) {
   tail = &p->next;
 }
 
+// The box of a primitive's triangle corners, in the model units they end up in.
+static void box_triangles(cgm_prim* p) {
+  p->box_x0 = p->box_x1 = p->tri[0];
+  p->box_y0 = p->box_y1 = p->tri[1];
+  for (int32_t i = 1; i < 3 * p->ntri; i++) {
+    p->box_x0 = std::min(p->box_x0, p->tri[2 * i]);
+    p->box_x1 = std::max(p->box_x1, p->tri[2 * i]);
+    p->box_y0 = std::min(p->box_y0, p->tri[2 * i + 1]);
+    p->box_y1 = std::max(p->box_y1, p->tri[2 * i + 1]);
+  }
+  // Boxes within 2^17 of 0 (every picture's, in model units) let the rasteriser place them in 32 bits.
+  constexpr int32_t near = 1 << 17;
+  p->has_box = p->box_x0 > -near && p->box_x1 < near && p->box_y0 > -near && p->box_y1 < near;
+}
+
 // Model units: centred on the bounding box, 65536 at half its larger side. Computed in 64 bits, so the
 // shift by 16 cannot overflow; a box of one point (scale 0) is taken at scale 1.
 static void normalise(cgm_picture* picture) {
@@ -243,7 +258,10 @@ static void normalise(cgm_picture* picture) {
   };
   for (cgm_prim* p = picture->prims; p; p = p->next) {
     convert(p->vert, p->nvert);
-    if ((p->flags & 2) && p->ntri > 0) convert(p->tri, 3 * static_cast<int64_t>(p->ntri));
+    if ((p->flags & 2) && p->ntri > 0) {
+      convert(p->tri, 3 * static_cast<int64_t>(p->ntri));
+      box_triangles(p);
+    }
   }
 }
 

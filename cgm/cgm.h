@@ -20,6 +20,11 @@ struct cgm_prim {
   int32_t* vert;         // nvert points, x then y
   int32_t* tri;          // ntri triangles, x0 y0 x1 y1 x2 y2
   cgm_prim* next;        // null at the end of the list
+  // The box of tri's points, made by the load (has_box false in a primitive made by hand, after tri was
+  // changed, or for a box reaching 2^17 from 0): a placement that puts the whole box beside the buffer draws
+  // none of the triangles.
+  bool has_box = false;
+  int32_t box_x0 = 0, box_y0 = 0, box_x1 = 0, box_y1 = 0;
 };
 
 struct cgm_picture {

@@ -1,6 +1,7 @@
 // The picture rasteriser: triangle spans, the drawing of whole pictures, the clear (outlines: cgm_line.cpp).
 #include "cgm_soft.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -298,10 +299,11 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
 // EverySegment, twice an outline segment (a caller's transform may count or log its calls, so each segment
 // maps both its ends). Without it a segment's end is the next one's start, placed once: the placement
 // always gives the same point for the same input.
-template <bool EverySegment, typename Place>
-[[gnu::always_inline]] static inline void render_with(const cgm_picture* picture, uint8_t* buffer, Place place) {
+template <bool EverySegment, typename Place, typename Beside>
+[[gnu::always_inline]] static inline void render_with(const cgm_picture* picture, uint8_t* buffer, Place place,
+                                                      Beside beside) {
   for (const cgm_prim* p = picture->prims; p; p = p->next) {
-    if ((p->flags & 2) && p->ntri > 0) {
+    if ((p->flags & 2) && p->ntri > 0 && !beside(p)) {
       int32_t colour = static_cast<int32_t>(p->fill_color & 0xFF);
       const int32_t* t = p->tri;
       for (int32_t i = 0; i < p->ntri; i++, t += 6) {
@@ -330,15 +332,34 @@ template <bool EverySegment, typename Place>
   }
 }
 
+// Whether the placement puts every triangle corner of the primitive where no span reaches: all at x <= -2
+// or all at x >= 1279 (the triangles' own test), or all on rows above or below the buffer. The loader's boxes
+// lie within 2^17 of 0; with a scale below 2^14 and origins below 2^30 no product or sum of the placement
+// wraps, so every corner's place lies between those of the box's corners.
+static bool triangles_beside(const cgm_prim* p, int32_t x_origin, int32_t y_origin, int32_t scale) {
+  constexpr int32_t scale_limit = 1 << 14, origin_limit = 1 << 30;
+  // A polygon of a few triangles costs less to pass over one triangle at a time than to test.
+  constexpr int32_t worth_a_test = 16;
+  if (!p->has_box || p->ntri < worth_a_test || scale <= -scale_limit || scale >= scale_limit || x_origin <= -origin_limit ||
+      x_origin >= origin_limit || y_origin <= -origin_limit || y_origin >= origin_limit)
+    return false;
+  const int32_t xa = x_origin + ((p->box_x0 * scale) >> scale_shift), xb = x_origin + ((p->box_x1 * scale) >> scale_shift);
+  const int32_t ya = y_origin - ((p->box_y0 * scale) >> scale_shift), yb = y_origin - ((p->box_y1 * scale) >> scale_shift);
+  const int32_t lo_x = std::min(xa, xb), hi_x = std::max(xa, xb), lo_y = std::min(ya, yb), hi_y = std::max(ya, yb);
+  // quarter_to_pixel(v) < 0 for v <= -3, and > 199 for v >= 798.
+  return hi_x <= -2 || lo_x >= 4 * columns - 1 || hi_y <= -3 || lo_y >= 4 * rows - 2;
+}
+
 void cgm_render(const cgm_picture* picture, uint8_t* buffer, cgm_transform transform) {
-  render_with<true>(picture, buffer, transform);
+  render_with<true>(picture, buffer, transform, [](const cgm_prim*) { return false; });
 }
 
 void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_origin, int32_t y_origin,
                        int32_t scale) {
-  render_with<false>(picture, buffer, [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-    place_point(x, y, x_origin, y_origin, scale, sx, sy);
-  });
+  render_with<false>(
+      picture, buffer,
+      [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) { place_point(x, y, x_origin, y_origin, scale, sx, sy); },
+      [=](const cgm_prim* p) { return triangles_beside(p, x_origin, y_origin, scale); });
 }
 
 void cgm_clear(const cgm_picture*, uint8_t* buffer) { std::memset(buffer, 0, static_cast<size_t>(columns * rows)); }

@@ -377,6 +377,43 @@ void exact_tri(Buffer& b, const int64_t* p, uint8_t colour) {
 
 }  // namespace
 
+TEST(CgmSoft, PolygonsPlacedJustBesideTheBufferDrawAsTheirTriangles) {
+  // The placed render passes over a polygon whose whole box lands beside the buffer. Each of the first
+  // polygons is put at the last places where it is beside, and the first where it is not, past each side,
+  // and at random places and scales: always what the transform, which tests no box, draws.
+  auto same = [](const cgm_picture* p, int32_t x, int32_t y, int32_t scale, const char* where) {
+    origin_x = x, origin_y = y, zoom = scale;
+    Buffer placed = blank(), through = blank();
+    cgm_render_placed(p, placed.data(), x, y, scale);
+    cgm_render(p, through.data(), placing);
+    EXPECT_EQ(placed, through) << where << " at " << x << "," << y << " scale " << scale;
+  };
+  for (const char* name : {"bottles.cgm", "heropic.cgm"}) {
+    cgm_picture* p = cgm_load(data_file(name).c_str());
+    ASSERT_NE(p, nullptr) << name << ": " << cgm_errorstr;
+    const int32_t scale = 208;
+    auto placed = [&](int32_t v) { return (v * scale) >> 14; };
+    int polygons = 0;
+    for (const cgm_prim* q = p->prims; q && polygons < 6; q = q->next) {
+      if (!q->has_box || q->ntri < 16) continue;
+      polygons++;
+      for (int32_t d = -1; d <= 1; d++) {
+        same(p, -2 - placed(q->box_x1) + d, 400, scale, "past the left side");
+        same(p, 4 * 320 - 1 - placed(q->box_x0) + d, 400, scale, "past the right side");
+        same(p, 640, -3 + placed(q->box_y0) + d, scale, "above");
+        same(p, 640, 4 * 200 - 2 + placed(q->box_y1) + d, scale, "below");
+      }
+    }
+    EXPECT_GT(polygons, 0) << name << ": no polygon large enough to be tested";
+    uint32_t seed = 99;
+    for (int i = 0; i < 60; i++) {
+      const int32_t sc = i % 3 == 0 ? -in_range(seed, 1, 400) : in_range(seed, 1, 16500);
+      same(p, in_range(seed, -40000, 40000), in_range(seed, -40000, 40000), sc, "at random");
+    }
+    cgm_free(p);
+  }
+}
+
 // Edges spanning 2^17 quarter pixels or more (a picture zoomed in, a corner far off the buffer) have slopes
 // and x values beyond 32 bits; they fill exactly what the rules give, like the short ones.
 TEST(CgmSoft, LongEdgesFillWhatExactArithmeticGives) {
