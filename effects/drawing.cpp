@@ -80,6 +80,12 @@ line_drawing* drawing_load(const char* path) {
   return drawing_load_bytes(bytes.data(), bytes.size());
 }
 
+void drawing_free(line_drawing* d) {
+  if (!d) return;
+  for (int32_t i = 0; i < d->nstrokes; i++) delete[] d->strokes[i];
+  delete d;
+}
+
 void ceegm_dot(uint8_t* buffer, int32_t x, int32_t y, int colour) { cgm_dot(buffer, x, y, colour); }
 
 void ceegm_line(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int colour) {

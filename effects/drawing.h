@@ -21,6 +21,9 @@ extern const char* drawing_errorstr;
 line_drawing* drawing_load_bytes(const uint8_t* bytes, size_t size);
 // Reads the file whole and loads it with drawing_load_bytes; null when it cannot be opened or read.
 line_drawing* drawing_load(const char* path);
+// Gives back a drawing and its strokes (null is ignored). The demo keeps its drawings for the whole run;
+// tools, tests and fuzz targets that load many give them back here.
+void drawing_free(line_drawing* d);
 // Draws segments from..to (numbered across all strokes) two dots thick.
 void drawing(uint8_t* buffer, const line_drawing* d, int32_t from, int32_t to, int colour);
 // cgm_line, except that equal endpoints give `width` dots side by side at x0 - 2 * width + 4 * j, y0.

@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> buffer(320 * 256);
   drawing(buffer.data(), d, 0, INT32_MAX, 7);
   // The demo keeps its drawings for the whole run; the fuzzer gives each one back.
-  for (int32_t i = 0; i < d->nstrokes; i++) delete[] d->strokes[i];
-  delete d;
+  drawing_free(d);
   return 0;
 }

@@ -28,15 +28,11 @@ struct picture_free {
 };
 using picture_ptr = std::unique_ptr<cgm_picture, picture_free>;
 
-// A loaded line drawing, its strokes and itself given back when the handle goes (the loader has no such call:
-// the demo keeps its drawings for the whole run).
-struct drawing_free {
-  void operator()(line_drawing* d) const {
-    for (int32_t i = 0; i < d->nstrokes; i++) delete[] d->strokes[i];
-    delete d;
-  }
+// A loaded line drawing, given back with drawing_free when the handle goes.
+struct drawing_giver {
+  void operator()(line_drawing* d) const { drawing_free(d); }
 };
-using drawing_ptr = std::unique_ptr<line_drawing, drawing_free>;
+using drawing_ptr = std::unique_ptr<line_drawing, drawing_giver>;
 
 // The loaders' file and byte entries, the result owned.
 inline picture_ptr picture_file(const std::string& path) { return picture_ptr(cgm_load(path.c_str())); }
