@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cgm_mesh.h"
 #include "file_bytes.h"
 
 // The reader's limits. Point lists grow as needed; the colour tables and the token buffer do not.
@@ -261,6 +262,7 @@ static void normalise(cgm_picture* picture) {
     if ((p->flags & 2) && p->ntri > 0) {
       convert(p->tri, 3 * static_cast<int64_t>(p->ntri));
       box_triangles(p);
+      p->mesh = cgm_mesh_make(p);
     }
   }
 }
@@ -616,6 +618,7 @@ void cgm_free(cgm_picture* picture) {
     cgm_prim* next = p->next;
     delete[] p->vert;
     delete[] p->tri;
+    cgm_mesh_free(p->mesh);
     delete p;
     p = next;
   }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct cgm_mesh;
+
 struct cgm_prim {
   uint32_t flags;        // bit 0: draw the outline; bit 1: draw the fill
   int32_t width;         // outline width in dots
@@ -25,6 +27,10 @@ struct cgm_prim {
   // none of the triangles.
   bool has_box = false;
   int32_t box_x0 = 0, box_y0 = 0, box_x1 = 0, box_y1 = 0;
+  // tri's corners and edges as shared points, in groups the rasteriser fills a row at a time (cgm_mesh.h),
+  // made by the load for a fill of two triangles or more. Null in a primitive made by hand; tri must not be
+  // changed while it is set.
+  cgm_mesh* mesh = nullptr;
 };
 
 struct cgm_picture {

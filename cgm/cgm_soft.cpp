@@ -2,10 +2,15 @@
 #include "cgm_soft.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "cgm_mesh.h"
 #include "divide.h"
 #include "fill.h"
 #include "fixed.h"
@@ -295,15 +300,241 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
     fill_clipped<int64_t>(buffer, x, r, top, bottom, ink);
 }
 
+// A mesh's triangle with the given corners (offsets into the placed points).
+[[gnu::always_inline]] static inline void mesh_tri(uint8_t* buffer, const int32_t* corners, const int32_t* placed,
+                                                   uint8_t ink) {
+  const int32_t* a = placed + corners[0];
+  const int32_t* b = placed + corners[1];
+  const int32_t* c = placed + corners[2];
+  cgm_tri(buffer, a[0], a[1], b[0], b[1], c[0], c[1], ink);
+}
+
+// The rows first..last of a mesh's triangle whose corners all lie within narrow_x of 0 (the rows as
+// placed), where cgm_tri's clipped way fills them.
+[[gnu::noinline]] static void mesh_tri_rows(uint8_t* buffer, const int32_t* corners, const int32_t* placed,
+                                            uint8_t ink, int32_t first, int32_t last) {
+  int32_t x[3], r[3];
+  for (int k = 0; k < 3; k++) {
+    x[k] = placed[corners[k]];
+    r[k] = placed[corners[k] + 2];
+  }
+  auto order = [&](int i, int j) {
+    if (r[i] > r[j]) {
+      std::swap(r[i], r[j]);
+      std::swap(x[i], x[j]);
+    }
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  const int32_t top = r[0] < first ? first : r[0], bottom = r[2] > last ? last : r[2];
+  if (top > bottom || r[0] == r[2]) return;
+  fill_clipped<uint32_t>(buffer, x, r, top, bottom, ink);
+}
+
+// The row tables of a group being filled: the least and the greatest x (16.16) of its edges on each row
+// (bounds[r] and bounds[rows + r]), and the change on each row of the number of separate pieces (triangles
+// starting less links starting, and the reverse one row past their ends). The x start at the rule's
+// 10000 and -10000 pixels: an x beyond them lies beside the buffer either way.
+static int32_t bounds[2 * rows];
+static int16_t piece_change[rows + 1];
+constexpr int32_t no_left = 10000 << model_shift, no_right = -(10000 << model_shift);
+
+// One edge from the placed point p to q (rows differ, p's above) into the row tables, rows a..b.
+[[gnu::always_inline]] static inline void bound_edge(const int32_t* p, const int32_t* q, int32_t a, int32_t b) {
+  const int32_t run = static_cast<int32_t>(static_cast<uint32_t>(q[0] - p[0]) << scale_shift);
+  const auto slope = static_cast<uint32_t>(divide_truncating(run, q[2] - p[2]));
+  auto x = static_cast<uint32_t>(p[3]) + static_cast<uint32_t>(a - p[2]) * slope;
+  int32_t* l = bounds + a;
+  int32_t* const end = bounds + b + 1;
+#if defined(__SSE2__)
+  // Four rows a round where there are eight or more: SSE2 has no 32-bit minimum or maximum, so each is a
+  // comparison and a blend.
+  if (end - l >= 8) {
+    const auto at = [&](uint32_t k) { return static_cast<int32_t>(x + k * slope); };
+    __m128i xs = _mm_set_epi32(at(3), at(2), at(1), at(0));
+    const __m128i step = _mm_set1_epi32(static_cast<int32_t>(4 * slope));
+    do {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + rows));
+      const __m128i less = _mm_cmpgt_epi32(lo, xs), more = _mm_cmpgt_epi32(xs, hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_and_si128(less, xs), _mm_andnot_si128(less, lo)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l + rows),
+                       _mm_or_si128(_mm_and_si128(more, xs), _mm_andnot_si128(more, hi)));
+      xs = _mm_add_epi32(xs, step);
+      l += 4;
+    } while (end - l >= 4);
+    x = static_cast<uint32_t>(_mm_cvtsi128_si32(xs));
+  }
+#endif
+  const auto take = [](int32_t* at, int32_t v) {
+    if (v < at[0]) at[0] = v;
+    if (v > at[rows]) at[rows] = v;
+  };
+  if ((end - l) & 1) {
+    take(l++, static_cast<int32_t>(x));
+    x += slope;
+  }
+  for (; l != end; l += 2, x += 2 * slope) {
+    take(l, static_cast<int32_t>(x));
+    take(l + 1, static_cast<int32_t>(x + slope));
+  }
+}
+
+// Every edge between the ends given (offsets into placed, two an edge) into the row tables. With Inside,
+// every row of them lies on the buffer.
+template <bool Inside>
+static void bound_edges(const int32_t* ends, const int32_t* ends_end, const int32_t* placed) {
+  for (; ends != ends_end; ends += 2) {
+    const int32_t* p = placed + ends[0];
+    const int32_t* q = placed + ends[1];
+    if (p[2] == q[2]) continue;  // within one row: left out
+    if (p[2] > q[2]) std::swap(p, q);
+    if (Inside) {
+      bound_edge(p, q, p[2], q[2]);
+    } else {
+      const int32_t a = p[2] < 0 ? 0 : p[2], b = q[2] > rows - 1 ? rows - 1 : q[2];
+      if (a <= b) bound_edge(p, q, a, b);
+    }
+  }
+}
+
+// A group of two or more triangles whose points are all within narrow_x of 0, or with Unclipped all at
+// x -1 .. 1278: each row where the group is one piece as one span, the others triangle by triangle.
+template <bool Unclipped>
+[[gnu::noinline]] static void fill_group(uint8_t* buffer, const cgm_mesh* mesh, const cgm_mesh_group group,
+                                         const int32_t* placed, uint8_t ink) {
+  const int32_t* const corners = mesh->group_corners + 3 * group.first_tri;
+  const int32_t* const corners_end = corners + 3 * group.tris;
+  int32_t lo = rows, hi = -1;
+  bool inside = true;
+  for (const int32_t* c = corners; c != corners_end; c += 3) {
+    const int32_t ra = placed[c[0] + 2], rb = placed[c[1] + 2], rc = placed[c[2] + 2];
+    const int32_t r0 = std::min({ra, rb, rc}), r2 = std::max({ra, rb, rc});
+    if (r0 == r2) continue;
+    int32_t a = r0, b = r2;
+    if (a < 0 || b > rows - 1) {
+      inside = false;
+      a = a < 0 ? 0 : a;
+      b = b > rows - 1 ? rows - 1 : b;
+      if (a > b) continue;
+    }
+    piece_change[a]++;
+    piece_change[b + 1]--;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  if (lo > hi) return;
+  const int32_t* const links_end = mesh->group_link_ends + 2 * (group.first_link + group.links);
+  for (const int32_t* e = mesh->group_link_ends + 2 * group.first_link; e != links_end; e += 2) {
+    const int32_t ra = placed[e[0] + 2], rb = placed[e[1] + 2];
+    if (ra == rb) continue;
+    const int32_t a = std::max(std::min(ra, rb), 0), b = std::min(std::max(ra, rb), rows - 1);
+    if (a > b) continue;
+    piece_change[a]--;
+    piece_change[b + 1]++;
+  }
+  for (int32_t r = lo; r <= hi; r++) {
+    bounds[r] = no_left;
+    bounds[rows + r] = no_right;
+  }
+  const int32_t* const edges = mesh->group_edge_ends + 2 * group.first_edge;
+  if (inside)
+    bound_edges<true>(edges, edges + 2 * group.edges, placed);
+  else
+    bound_edges<false>(edges, edges + 2 * group.edges, placed);
+  // Each row of one piece is one span; a run of rows of more than one piece is drawn by the triangles that
+  // reach it.
+  int32_t pieces = 0, band = -1;
+  uint8_t* line = buffer + lo * columns;
+  const fill_ink long_ink = fill_ink_of(ink);
+  for (int32_t r = lo; r <= hi + 1; r++, line += columns) {
+    pieces += piece_change[r];
+    piece_change[r] = 0;
+    const bool split = pieces > 1 && r <= hi;
+    if (band >= 0 && !split) {
+      for (const int32_t* c = corners; c != corners_end; c += 3) {
+        const int32_t ra = placed[c[0] + 2], rb = placed[c[1] + 2], rc = placed[c[2] + 2];
+        if (std::max({ra, rb, rc}) >= band && std::min({ra, rb, rc}) <= r - 1)
+          mesh_tri_rows(buffer, c, placed, ink, band, r - 1);
+      }
+      band = -1;
+    }
+    if (pieces == 1 && r <= hi) {
+      if (Unclipped) {
+        // Every x lies between the points' x, all at -1 .. 1278: the columns lie in 0..319.
+        const int32_t xl = (bounds[r] + span_round) >> model_shift, xr = (bounds[rows + r] + span_round) >> model_shift;
+        const uint32_t last = static_cast<uint32_t>(xr - xl);
+        uint8_t* p = line + xl;
+        if (last < 3) {
+          p[0] = ink;
+          p[last] = ink;
+          p[last >> 1] = ink;
+        } else {
+          fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
+        }
+      } else {
+        span<true>(buffer, r, bounds[r], bounds[rows + r], ink);
+      }
+    } else if (split && band < 0) {
+      band = r;
+    }
+  }
+}
+
+// Whether a group whose triangles have the given mean height (model units) is filled a row at a time at
+// this scale: from a mean height of tall_rows rows. Below it the triangles' own stepping costs less (its
+// edges stay in registers, each row one fill); above it the group's shared edges and joined spans do. The
+// heights are where the benchmarks' heaviest frames came out lightest: lower with SSE2, whose edges take
+// four rows a round.
+#if defined(__SSE2__)
+constexpr int64_t tall_rows = 4;
+#else
+constexpr int64_t tall_rows = 12;
+#endif
+static bool rows_pay_at(int32_t height, int32_t scale) {
+  return static_cast<int64_t>(height) * (scale < 0 ? -static_cast<int64_t>(scale) : scale) >= tall_rows << 16;
+}
+
+// A primitive's fill through its mesh: every point placed once, then each group.
+static void fill_mesh(const cgm_prim* p, uint8_t* buffer, int32_t x_origin, int32_t y_origin, int32_t scale,
+                      uint8_t ink) {
+  const cgm_mesh* mesh = p->mesh;
+  int32_t* placed = mesh->placed;
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t i = 0; i < mesh->npoints; i++) {
+    int32_t* q = placed + cgm_mesh_stride * i;
+    place_point(mesh->points[2 * i], mesh->points[2 * i + 1], x_origin, y_origin, scale, &q[0], &q[1]);
+    q[2] = quarter_to_pixel(q[1]);
+    q[3] = static_cast<int32_t>(static_cast<uint32_t>(q[0]) << scale_shift);
+    lo = std::min(lo, q[0]);
+    hi = std::max(hi, q[0]);
+  }
+  const bool narrow = lo > -narrow_x && hi < narrow_x, unclipped = lo >= -1 && hi <= 4 * columns - 2;
+  for (int32_t g = 0; g < mesh->ngroups; g++) {
+    const cgm_mesh_group& group = mesh->groups[g];
+    const bool rows_pay = group.tris > 1 && rows_pay_at(group.height, scale);
+    if (unclipped && rows_pay) {
+      fill_group<true>(buffer, mesh, group, placed, ink);
+    } else if (narrow && rows_pay) {
+      fill_group<false>(buffer, mesh, group, placed, ink);
+    } else {
+      const int32_t* c = mesh->group_corners + 3 * group.first_tri;
+      for (int32_t i = 0; i < group.tris; i++, c += 3) mesh_tri(buffer, c, placed, ink);
+    }
+  }
+}
+
 // The primitives in drawing order, each point through `place`: three times a triangle and, with
 // EverySegment, twice an outline segment (a caller's transform may count or log its calls, so each segment
 // maps both its ends). Without it a segment's end is the next one's start, placed once: the placement
-// always gives the same point for the same input.
-template <bool EverySegment, typename Place, typename Beside>
+// always gives the same point for the same input. `filled` may fill a primitive's triangles its own way
+// and say so (true), or leave them to the loop here.
+template <bool EverySegment, typename Place, typename Filled>
 [[gnu::always_inline]] static inline void render_with(const cgm_picture* picture, uint8_t* buffer, Place place,
-                                                      Beside beside) {
+                                                      Filled filled) {
   for (const cgm_prim* p = picture->prims; p; p = p->next) {
-    if ((p->flags & 2) && p->ntri > 0 && !beside(p)) {
+    if ((p->flags & 2) && p->ntri > 0 && !filled(p)) {
       int32_t colour = static_cast<int32_t>(p->fill_color & 0xFF);
       const int32_t* t = p->tri;
       for (int32_t i = 0; i < p->ntri; i++, t += 6) {
@@ -359,7 +590,13 @@ void cgm_render_placed(const cgm_picture* picture, uint8_t* buffer, int32_t x_or
   render_with<false>(
       picture, buffer,
       [=](int32_t x, int32_t y, int32_t* sx, int32_t* sy) { place_point(x, y, x_origin, y_origin, scale, sx, sy); },
-      [=](const cgm_prim* p) { return triangles_beside(p, x_origin, y_origin, scale); });
+      // The placement gives the same point for the same input, so a mesh's shared points are placed once.
+      [=](const cgm_prim* p) {
+        if (triangles_beside(p, x_origin, y_origin, scale)) return true;
+        if (!p->mesh || !rows_pay_at(p->mesh->tallest, scale)) return false;
+        fill_mesh(p, buffer, x_origin, y_origin, scale, static_cast<uint8_t>(p->fill_color & 0xFF));
+        return true;
+      });
 }
 
 void cgm_clear(const cgm_picture*, uint8_t* buffer) { std::memset(buffer, 0, static_cast<size_t>(columns * rows)); }
