@@ -120,9 +120,12 @@ cgm_mesh* cgm_mesh_make(const cgm_prim* primitive) {
     auto count = [](const std::vector<int32_t>& v, size_t per) { return static_cast<int32_t>(v.size() / per); };
     cgm_mesh_group group{count(group_corners, 3), 0, count(group_edge_ends, 2), 0, count(group_link_ends, 2), 0, 0};
     int64_t heights = 0;
+    // The higher end first (model y points up): the end a positive scale places above the other.
     auto push_ends = [&](std::vector<int32_t>& to, int32_t e) {
-      to.push_back(cgm_mesh_stride * edge_end[static_cast<size_t>(2 * e)]);
-      to.push_back(cgm_mesh_stride * edge_end[static_cast<size_t>(2 * e + 1)]);
+      int32_t a = edge_end[static_cast<size_t>(2 * e)], b = edge_end[static_cast<size_t>(2 * e + 1)];
+      if (points[2 * static_cast<size_t>(a) + 1] < points[2 * static_cast<size_t>(b) + 1]) std::swap(a, b);
+      to.push_back(cgm_mesh_stride * a);
+      to.push_back(cgm_mesh_stride * b);
     };
     int32_t low = tri_slabs(seed).from, high = tri_slabs(seed).to;  // the slabs touched, to be cleared
     for (int32_t s = low; s < high; s++) pieces[static_cast<size_t>(s)]++;

@@ -349,21 +349,22 @@ constexpr int32_t no_left = 10000 << model_shift, no_right = -(10000 << model_sh
   int32_t* const end = bounds + b + 1;
 #if defined(__SSE2__)
   // Four rows a round where there are eight or more: SSE2 has no 32-bit minimum or maximum, so each is a
-  // comparison and a blend.
+  // comparison choosing the bits that differ.
   if (end - l >= 8) {
     const auto at = [&](uint32_t k) { return static_cast<int32_t>(x + k * slope); };
     __m128i xs = _mm_set_epi32(at(3), at(2), at(1), at(0));
     const __m128i step = _mm_set1_epi32(static_cast<int32_t>(4 * slope));
+    int32_t* const four_end = l + ((end - l) & ~3);
     do {
-      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
-      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + rows));
-      const __m128i less = _mm_cmpgt_epi32(lo, xs), more = _mm_cmpgt_epi32(xs, hi);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_and_si128(less, xs), _mm_andnot_si128(less, lo)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(l + rows),
-                       _mm_or_si128(_mm_and_si128(more, xs), _mm_andnot_si128(more, hi)));
+      __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+      __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + rows));
+      lo = _mm_xor_si128(lo, _mm_and_si128(_mm_cmpgt_epi32(lo, xs), _mm_xor_si128(lo, xs)));
+      hi = _mm_xor_si128(hi, _mm_and_si128(_mm_cmpgt_epi32(xs, hi), _mm_xor_si128(hi, xs)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l + rows), hi);
       xs = _mm_add_epi32(xs, step);
       l += 4;
-    } while (end - l >= 4);
+    } while (l != four_end);
     x = static_cast<uint32_t>(_mm_cvtsi128_si32(xs));
   }
 #endif
@@ -386,10 +387,13 @@ constexpr int32_t no_left = 10000 << model_shift, no_right = -(10000 << model_sh
 template <bool Inside>
 static void bound_edges(const int32_t* ends, const int32_t* ends_end, const int32_t* placed) {
   for (; ends != ends_end; ends += 2) {
-    const int32_t* p = placed + ends[0];
-    const int32_t* q = placed + ends[1];
-    if (p[2] == q[2]) continue;  // within one row: left out
-    if (p[2] > q[2]) std::swap(p, q);
+    const int32_t* first = placed + ends[0];
+    const int32_t* second = placed + ends[1];
+    if (first[2] == second[2]) continue;  // within one row: left out
+    // The load puts the end that positive scales place higher first.
+    const bool upward = first[2] > second[2];
+    const int32_t* p = upward ? second : first;
+    const int32_t* q = upward ? first : second;
     if (Inside) {
       bound_edge(p, q, p[2], q[2]);
     } else {
@@ -444,42 +448,45 @@ template <bool Unclipped>
   else
     bound_edges<false>(edges, edges + 2 * group.edges, placed);
   // Each row of one piece is one span; a run of rows of more than one piece is drawn by the triangles that
-  // reach it.
+  // reach it. The count of pieces changes only where a triangle or a link starts or ends.
   int32_t pieces = 0, band = -1;
+  const auto draw_band = [&](int32_t last) {
+    for (const int32_t* c = corners; c != corners_end; c += 3) {
+      const int32_t ra = placed[c[0] + 2], rb = placed[c[1] + 2], rc = placed[c[2] + 2];
+      if (std::max({ra, rb, rc}) >= band && std::min({ra, rb, rc}) <= last) mesh_tri_rows(buffer, c, placed, ink, band, last);
+    }
+    band = -1;
+  };
   uint8_t* line = buffer + lo * columns;
   const fill_ink long_ink = fill_ink_of(ink);
-  for (int32_t r = lo; r <= hi + 1; r++, line += columns) {
-    pieces += piece_change[r];
-    piece_change[r] = 0;
-    const bool split = pieces > 1 && r <= hi;
-    if (band >= 0 && !split) {
-      for (const int32_t* c = corners; c != corners_end; c += 3) {
-        const int32_t ra = placed[c[0] + 2], rb = placed[c[1] + 2], rc = placed[c[2] + 2];
-        if (std::max({ra, rb, rc}) >= band && std::min({ra, rb, rc}) <= r - 1)
-          mesh_tri_rows(buffer, c, placed, ink, band, r - 1);
-      }
-      band = -1;
+  const int32_t* at = bounds + lo;
+  int16_t* change = piece_change + lo;
+  for (int32_t r = lo; r <= hi; r++, line += columns, at++, change++) {
+    if (*change != 0) {
+      pieces += *change;
+      *change = 0;
+      if (pieces > 1 && band < 0) band = r;
+      if (pieces <= 1 && band >= 0) draw_band(r - 1);
     }
-    if (pieces == 1 && r <= hi) {
-      if (Unclipped) {
-        // Every x lies between the points' x, all at -1 .. 1278: the columns lie in 0..319.
-        const int32_t xl = (bounds[r] + span_round) >> model_shift, xr = (bounds[rows + r] + span_round) >> model_shift;
-        const uint32_t last = static_cast<uint32_t>(xr - xl);
-        uint8_t* p = line + xl;
-        if (last < 3) {
-          p[0] = ink;
-          p[last] = ink;
-          p[last >> 1] = ink;
-        } else {
-          fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
-        }
+    if (pieces != 1) continue;
+    if (Unclipped) {
+      // Every x lies between the points' x, all at -1 .. 1278: the columns lie in 0..319.
+      const int32_t xl = (at[0] + span_round) >> model_shift, xr = (at[rows] + span_round) >> model_shift;
+      const uint32_t last = static_cast<uint32_t>(xr - xl);
+      uint8_t* p = line + xl;
+      if (last < 3) {
+        p[0] = ink;
+        p[last] = ink;
+        p[last >> 1] = ink;
       } else {
-        span<true>(buffer, r, bounds[r], bounds[rows + r], ink);
+        fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
       }
-    } else if (split && band < 0) {
-      band = r;
+    } else {
+      span<true>(buffer, r, at[0], at[rows], ink);
     }
   }
+  piece_change[hi + 1] = 0;
+  if (band >= 0) draw_band(hi);
 }
 
 // Whether a group whose triangles have the given mean height (model units) is filled a row at a time at

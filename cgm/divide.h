@@ -34,7 +34,12 @@ inline int32_t divide_small(int32_t n, int32_t d) {
   return n < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
 }
 
-// n / d truncated toward zero for |n| < 2^31 and d != 0: the table where it reaches, a division elsewhere.
+// n / d truncated toward zero for |n| < 2^31 and d != 0: on x86, which divides in one instruction, the
+// division itself; elsewhere the table where it reaches and a division (a library call) beyond it.
 inline int32_t divide_truncating(int32_t n, int32_t d) {
+#if defined(__x86_64__) || defined(__i386__)
+  return n / d;
+#else
   return d >= 1 && d < small_divisor_limit ? divide_small(n, d) : n / d;
+#endif
 }
