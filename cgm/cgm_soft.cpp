@@ -2,6 +2,7 @@
 #include "cgm_soft.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -335,10 +336,19 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
 // The row tables of a group being filled: the least and the greatest x (16.16) of its edges on each row
 // (bounds[r] and bounds[rows + r]), and the change on each row of the number of separate pieces (triangles
 // starting less links starting, and the reverse one row past their ends). The x start at the rule's
-// 10000 and -10000 pixels: an x beyond them lies beside the buffer either way.
-static int32_t bounds[2 * rows];
-static int16_t piece_change[rows + 1];
+// 10000 and -10000 pixels: an x beyond them lies beside the buffer either way. Each group leaves them as it
+// found them: the x at the rule's start, no change.
 constexpr int32_t no_left = 10000 << model_shift, no_right = -(10000 << model_shift);
+static std::array<int32_t, 2 * rows> bounds_table = [] {
+  std::array<int32_t, 2 * rows> t{};
+  for (int32_t r = 0; r < rows; r++) {
+    t[static_cast<size_t>(r)] = no_left;
+    t[static_cast<size_t>(rows + r)] = no_right;
+  }
+  return t;
+}();
+static int32_t* const bounds = bounds_table.data();
+static int16_t piece_change[rows + 1];
 
 // One edge from the placed point p to q (rows differ, p's above) into the row tables, rows a..b.
 [[gnu::always_inline]] static inline void bound_edge(const int32_t* p, const int32_t* q, int32_t a, int32_t b) {
@@ -438,10 +448,6 @@ template <bool Unclipped>
     piece_change[a]--;
     piece_change[b + 1]++;
   }
-  for (int32_t r = lo; r <= hi; r++) {
-    bounds[r] = no_left;
-    bounds[rows + r] = no_right;
-  }
   const int32_t* const edges = mesh->group_edge_ends + 2 * group.first_edge;
   if (inside)
     bound_edges<true>(edges, edges + 2 * group.edges, placed);
@@ -459,7 +465,7 @@ template <bool Unclipped>
   };
   uint8_t* line = buffer + lo * columns;
   const fill_ink long_ink = fill_ink_of(ink);
-  const int32_t* at = bounds + lo;
+  int32_t* at = bounds + lo;
   int16_t* change = piece_change + lo;
   for (int32_t r = lo; r <= hi; r++, line += columns, at++, change++) {
     if (*change != 0) {
@@ -468,10 +474,13 @@ template <bool Unclipped>
       if (pieces > 1 && band < 0) band = r;
       if (pieces <= 1 && band >= 0) draw_band(r - 1);
     }
+    const int32_t left = at[0], right = at[rows];
+    at[0] = no_left;
+    at[rows] = no_right;
     if (pieces != 1) continue;
     if (Unclipped) {
       // Every x lies between the points' x, all at -1 .. 1278: the columns lie in 0..319.
-      const int32_t xl = (at[0] + span_round) >> model_shift, xr = (at[rows] + span_round) >> model_shift;
+      const int32_t xl = (left + span_round) >> model_shift, xr = (right + span_round) >> model_shift;
       const uint32_t last = static_cast<uint32_t>(xr - xl);
       uint8_t* p = line + xl;
       if (last < 3) {
@@ -482,7 +491,7 @@ template <bool Unclipped>
         fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
       }
     } else {
-      span<true>(buffer, r, at[0], at[rows], ink);
+      span<true>(buffer, r, left, right, ink);
     }
   }
   piece_change[hi + 1] = 0;

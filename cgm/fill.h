@@ -51,62 +51,59 @@ inline void fill_run(uint8_t* p, uint8_t* end, uint32_t w) {
   }
 }
 
-// Sets the n bytes from p to c (nothing for n <= 0): fill_run for 4 or more. On x86, where unaligned stores
-// cost nothing extra, overlapping stores from both ends cover every run below 32, the shortest tested
-// first, and memset the longer ones.
-inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
+// A colour as fill_at_least_4 takes it: the byte in each byte of a word, made once for many runs.
 #if defined(__x86_64__) || defined(__i386__)
-  if (n < 4) {
-    if (n > 0) {
-      p[0] = c;  // n is 1, 2 or 3: the first, the middle and the last byte
-      p[n >> 1] = c;
-      p[n - 1] = c;
-    }
-    return;
-  }
-  if (n < 8) {
-    const uint32_t w4 = c * (~uint32_t{0} / 0xFF);
-    std::memcpy(p, &w4, 4);
-    std::memcpy(p + n - 4, &w4, 4);
-    return;
-  }
-  if (n < 32) {
-    const uint64_t w8 = c * (~uint64_t{0} / 0xFF);
-    std::memcpy(p, &w8, 8);
-    std::memcpy(p + n - 8, &w8, 8);
-    if (n >= 16) {
-      std::memcpy(p + 8, &w8, 8);
-      std::memcpy(p + n - 16, &w8, 8);
-    }
-    return;
-  }
-  std::memset(p, c, static_cast<size_t>(n));  // long enough for the call to pay for itself
-#else
-  if (n >= 4) {
-    fill_run(p, p + n, c * 0x01010101u);
-  } else if (n > 0) {
-    p[0] = c;  // n is 1, 2 or 3: the first, the middle and the last byte
-    p[n >> 1] = c;
-    p[n - 1] = c;
-  }
-#endif
-}
-
-// A colour as fill_at_least_4 takes it: the byte itself on x86, the byte in each of a word's four bytes
-// elsewhere (made once for many runs).
-#if defined(__x86_64__) || defined(__i386__)
-using fill_ink = uint8_t;
-inline fill_ink fill_ink_of(uint8_t c) { return c; }
+using fill_ink = uint64_t;
+inline fill_ink fill_ink_of(uint8_t c) { return c * (~uint64_t{0} / 0xFF); }
 #else
 using fill_ink = uint32_t;
 inline fill_ink fill_ink_of(uint8_t c) { return c * 0x01010101u; }
 #endif
 
-// The n bytes from p, n at least 4, to the colour.
+// The n bytes from p, n at least 4, to the colour. On x86, where unaligned stores cost nothing extra,
+// overlapping stores from both ends cover every run below 32, the shortest tested first, and memset the
+// longer ones; elsewhere fill_run.
 inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
 #if defined(__x86_64__) || defined(__i386__)
-  fill_bytes(p, n, ink);
+  if (n < 8) {
+    const auto w4 = static_cast<uint32_t>(ink);
+    std::memcpy(p, &w4, 4);
+    std::memcpy(p + n - 4, &w4, 4);
+    return;
+  }
+  if (n < 32) {
+    std::memcpy(p, &ink, 8);
+    std::memcpy(p + n - 8, &ink, 8);
+    if (n >= 16) {
+      std::memcpy(p + 8, &ink, 8);
+      std::memcpy(p + n - 16, &ink, 8);
+    }
+    return;
+  }
+  std::memset(p, static_cast<uint8_t>(ink), static_cast<size_t>(n));  // long enough for the call to pay for itself
 #else
   fill_run(p, p + n, ink);
+#endif
+}
+
+// Sets the n bytes from p to c (nothing for n <= 0): one, two or three bytes as the first, the middle and
+// the last, more through fill_at_least_4. x86 tests the short runs first.
+inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
+  const auto short_run = [&] {
+    p[0] = c;
+    p[n >> 1] = c;
+    p[n - 1] = c;
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (n < 4) {
+    if (n > 0) short_run();
+    return;
+  }
+  fill_at_least_4(p, n, fill_ink_of(c));
+#else
+  if (n >= 4)
+    fill_at_least_4(p, n, fill_ink_of(c));
+  else if (n > 0)
+    short_run();
 #endif
 }

@@ -7,6 +7,10 @@
 
 #include "file_bytes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static constexpr int font_width = 320;
 static constexpr int variant_bytes = 128 * font_width;  // one variant: 4 rows of 32-row cells
 static constexpr int glyph_width = 28;
@@ -52,6 +56,22 @@ static inline void glyph_over8(const uint8_t* src, uint8_t* dst, uint64_t colour
   const uint64_t out = (inked & colours) | (clear & t) | (~(inked | clear) & (t | 0x80 * ones));
   std::memcpy(dst, &out, 8);
 }
+#endif
+
+#if defined(__SSE2__)
+// The same for 16 pixels at once. Laying a glyph pixel over the same place twice gives what once does (the
+// shade bit is set again, the colour and the kept pixel are kept), so a whole row of 28 is two sixteens
+// that overlap.
+static inline void glyph_over16(const uint8_t* src, uint8_t* dst, __m128i colours) {
+  const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  const __m128i inked = _mm_cmpeq_epi8(f, _mm_set1_epi8(static_cast<char>(ink)));
+  const __m128i clear = _mm_cmpeq_epi8(f, _mm_set1_epi8(static_cast<char>(transparent)));
+  const __m128i shade = _mm_or_si128(t, _mm_set1_epi8(static_cast<char>(0x80)));
+  const __m128i over = _mm_xor_si128(shade, _mm_and_si128(inked, _mm_xor_si128(shade, colours)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_xor_si128(over, _mm_and_si128(clear, _mm_xor_si128(over, t))));
+}
+static_assert(glyph_width > 16 && glyph_width <= 32);
 #endif
 
 // Glyph rows r0..r1-1, columns c0..c1-1, onto the box whose top-left byte is box.
@@ -109,10 +129,20 @@ void writeri_char(uint8_t* buffer, int x, int y, char ch, int variant, uint8_t c
   int r0 = y < 0 ? -y : 0;
   int r1 = y > screen_rows - glyph_height ? screen_rows - y : glyph_height;
   uint8_t* box = buffer + y * screen_width + x;
-  if (c0 == 0 && r0 == 0 && c1 == glyph_width && r1 == glyph_height)
-    draw_glyph(glyph, box, 0, glyph_height, 0, glyph_width, colour);  // the usual whole box, fixed bounds
-  else
+  if (c0 == 0 && r0 == 0 && c1 == glyph_width && r1 == glyph_height) {
+    // The usual whole box, fixed bounds.
+#if defined(__SSE2__)
+    const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+    for (int r = 0; r < glyph_height; r++) {
+      glyph_over16(glyph + r * font_width, box + r * screen_width, colours);
+      glyph_over16(glyph + r * font_width + glyph_width - 16, box + r * screen_width + glyph_width - 16, colours);
+    }
+#else
+    draw_glyph(glyph, box, 0, glyph_height, 0, glyph_width, colour);
+#endif
+  } else {
     draw_glyph(glyph, box, r0, r1, c0, c1, colour);
+  }
 }
 
 void writeri(uint8_t* buffer, int x, int y, const char* text, int centre, int32_t time, uint8_t colour) {
