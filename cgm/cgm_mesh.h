@@ -32,7 +32,8 @@ struct cgm_mesh {
   int32_t* group_corners = nullptr;    // the corners of each group's triangles, 3 a triangle
   int32_t* group_edge_ends = nullptr;  // the two different ends of every edge of the group's triangles, once a group
   int32_t* group_link_ends = nullptr;  // the ends of the edge that each link's two triangles share
-  // Room for the rasteriser, cgm_mesh_stride values a point: x and y placed (quarter pixels), the row, x << 14.
+  // Room for the rasteriser, cgm_mesh_stride values a point: x and y placed (quarter pixels), the row, and
+  // one left free, so that a point's offset is its index shifted.
   int32_t* placed = nullptr;
 };
 

@@ -354,7 +354,7 @@ static int16_t piece_change[rows + 1];
 [[gnu::always_inline]] static inline void bound_edge(const int32_t* p, const int32_t* q, int32_t a, int32_t b) {
   const int32_t run = static_cast<int32_t>(static_cast<uint32_t>(q[0] - p[0]) << scale_shift);
   const auto slope = static_cast<uint32_t>(divide_truncating(run, q[2] - p[2]));
-  auto x = static_cast<uint32_t>(p[3]) + static_cast<uint32_t>(a - p[2]) * slope;
+  auto x = (static_cast<uint32_t>(p[0]) << scale_shift) + static_cast<uint32_t>(a - p[2]) * slope;
   int32_t* l = bounds + a;
   int32_t* const end = bounds + b + 1;
 #if defined(__SSE2__)
@@ -522,7 +522,6 @@ static void fill_mesh(const cgm_prim* p, uint8_t* buffer, int32_t x_origin, int3
     int32_t* q = placed + cgm_mesh_stride * i;
     place_point(mesh->points[2 * i], mesh->points[2 * i + 1], x_origin, y_origin, scale, &q[0], &q[1]);
     q[2] = quarter_to_pixel(q[1]);
-    q[3] = static_cast<int32_t>(static_cast<uint32_t>(q[0]) << scale_shift);
     lo = std::min(lo, q[0]);
     hi = std::max(hi, q[0]);
   }
