@@ -265,10 +265,8 @@ template <typename T>
   fill_triangle<T, true>(buffer, x, r, top, bottom, ink);
 }
 
-void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-             int32_t colour) {
-  int32_t x[3] = {x0, x1, x2};
-  int32_t r[3] = {quarter_to_pixel(y0), quarter_to_pixel(y1), quarter_to_pixel(y2)};
+// Three corners' x and rows sorted by row, the first of equal rows kept first.
+[[gnu::always_inline]] static inline void sort_by_row(int32_t* x, int32_t* r) {
   auto order = [&](int i, int j) {
     if (r[i] > r[j]) {
       std::swap(r[i], r[j]);
@@ -278,6 +276,13 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   order(0, 1);
   order(1, 2);
   order(0, 1);
+}
+
+void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+             int32_t colour) {
+  int32_t x[3] = {x0, x1, x2};
+  int32_t r[3] = {quarter_to_pixel(y0), quarter_to_pixel(y1), quarter_to_pixel(y2)};
+  sort_by_row(x, r);
   int32_t top = r[0] < 0 ? 0 : r[0], bottom = r[2] > rows - 1 ? rows - 1 : r[2];
   // All three corners in one row: every edge is left out and no row is reached.
   if (top > bottom || r[0] == r[2]) return;
@@ -319,15 +324,7 @@ void cgm_tri(uint8_t* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
     x[k] = placed[corners[k]];
     r[k] = placed[corners[k] + 2];
   }
-  auto order = [&](int i, int j) {
-    if (r[i] > r[j]) {
-      std::swap(r[i], r[j]);
-      std::swap(x[i], x[j]);
-    }
-  };
-  order(0, 1);
-  order(1, 2);
-  order(0, 1);
+  sort_by_row(x, r);
   const int32_t top = r[0] < first ? first : r[0], bottom = r[2] > last ? last : r[2];
   if (top > bottom || r[0] == r[2]) return;
   fill_clipped<uint32_t>(buffer, x, r, top, bottom, ink);
