@@ -2,7 +2,6 @@
 #include "cgm_mesh.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 #include <vector>
 

@@ -1,7 +1,8 @@
 // The picture rasteriser: triangles as spans and outlines as stacks of dots, in quarter-pixel coordinates.
 //
 // Everything draws into the first 320 x 200 bytes of a chunky buffer and clips to them; only the low
-// 8 bits of a colour are written; nothing is allocated.
+// 8 bits of a colour are written; nothing is allocated. The placed render fills through row tables of its
+// own and each mesh's room for placed points (cgm_mesh.h): one thread draws at a time.
 #pragma once
 #include <cstdint>
 #include "cgm.h"
