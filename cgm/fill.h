@@ -63,7 +63,7 @@ inline fill_ink fill_ink_of(uint8_t c) { return c * 0x01010101u; }
 // The n bytes from p, n at least 4, to the colour. On x86, where unaligned stores cost nothing extra,
 // overlapping stores from both ends cover every run below 32, the shortest tested first, and memset the
 // longer ones; elsewhere fill_run.
-inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
+[[gnu::always_inline]] inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
 #if defined(__x86_64__) || defined(__i386__)
   if (n < 8) {
     const auto w4 = static_cast<uint32_t>(ink);
@@ -88,7 +88,7 @@ inline void fill_at_least_4(uint8_t* p, int32_t n, fill_ink ink) {
 
 // Sets the n bytes from p to c (nothing for n <= 0): one, two or three bytes as the first, the middle and
 // the last, more through fill_at_least_4. x86 tests the short runs first.
-inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
+[[gnu::always_inline]] inline void fill_bytes(uint8_t* p, int32_t n, uint8_t c) {
   const auto short_run = [&] {
     p[0] = c;
     p[n >> 1] = c;
