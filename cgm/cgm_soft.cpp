@@ -65,6 +65,17 @@ template <bool Clip, typename T>
     span<Clip>(buffer, r, q, p, ink);
 }
 
+// The span of last + 1 bytes from p, whose columns the caller knows lie on the buffer.
+[[gnu::always_inline]] static inline void fill_span_at(uint8_t* p, uint32_t last, uint8_t ink, fill_ink long_ink) {
+  if (last < 3) {
+    p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
+    p[last] = ink;
+    p[last >> 1] = ink;
+  } else {
+    fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
+  }
+}
+
 // Rows row..stop (at least one) between the 16.16 edges l and r, stepped by ls and rs a row, where l's x is
 // never right of r's on those rows: the 32-bit ways, whose x are all below 2^30, need no comparison a row.
 template <bool Clip>
@@ -88,14 +99,7 @@ template <bool Clip>
       xl = lx >> model_shift;
       last = (rx >> model_shift) - xl;
     }
-    uint8_t* p = line + xl;
-    if (last < 3) {
-      p[0] = ink;  // one, two or three pixels: the first, the last and the middle one
-      p[last] = ink;
-      p[last >> 1] = ink;
-    } else {
-      fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
-    }
+    fill_span_at(line + xl, last, ink, long_ink);
   };
   // Two rows a round, the odd one first.
   uint8_t* line = buffer + row * columns;
@@ -479,14 +483,7 @@ template <bool Unclipped>
       // Every x lies between the points' x, all at -1 .. 1278: the columns lie in 0..319.
       const int32_t xl = (left + span_round) >> model_shift, xr = (right + span_round) >> model_shift;
       const uint32_t last = static_cast<uint32_t>(xr - xl);
-      uint8_t* p = line + xl;
-      if (last < 3) {
-        p[0] = ink;
-        p[last] = ink;
-        p[last >> 1] = ink;
-      } else {
-        fill_at_least_4(p, static_cast<int32_t>(last) + 1, long_ink);
-      }
+      fill_span_at(line + xl, last, ink, long_ink);
     } else {
       span<true>(buffer, r, left, right, ink);
     }

@@ -1,7 +1,7 @@
 // Fuzz target for the CGM reader: any bytes load without fault or hang, and the picture renders clipped,
 // the placed render (which fills a polygon's groups a row at a time) drawing what the transform draws.
 //
-// A picture renders once, at the scale that the parity of the input's length chooses: even at 1 (a model
+// A picture renders at the scale that the parity of the input's length chooses: even at 1 (a model
 // unit a quarter pixel: the screen shows the middle of a picture about a hundred times its width), odd at 256
 // (every product wraps, and the triangles that cross the screen fill all of it). A space more or less at the
 // end of a picture changes nothing else, so fuzz/run.sh gives each seed in both lengths.
